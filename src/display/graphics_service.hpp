@@ -1,0 +1,23 @@
+#pragma once
+// The display and keyboard services the viewer draws through. The viewer only declares them;
+// the host layer defines them (an emulated display adapter), and tests link a recording stand-in.
+
+#include <cstdint>
+
+inline constexpr std::int16_t monochrome_video_mode = 6;  // 640x200, 2 colours, one bit plane
+inline constexpr std::int16_t colour_video_mode = 16;     // 640x350, 16 colours, four bit planes
+inline constexpr std::int16_t start_video_mode = -1;      // the mode that was active at start
+inline constexpr std::int16_t put_image_replace = 3;      // covered pixels take the picture's
+
+// Nonzero when the mode was set; zero, with nothing changed, when the display can't show it.
+std::int16_t set_video_mode(std::int16_t mode);
+
+// Sets every pixel of the screen to colour 0.
+void clear_screen();
+
+// Draws a planar picture (width word, height word, then one plane row per bit plane of the
+// mode) with its top-left pixel at (x, y). A picture not wholly on the screen is not drawn.
+void put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture, std::int16_t action);
+
+// Blocks until one key is pressed and reads it without echo.
+int wait_key();

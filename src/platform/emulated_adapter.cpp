@@ -1,0 +1,84 @@
+#include "platform/emulated_adapter.hpp"
+
+namespace triplane::platform {
+
+namespace {
+
+constexpr std::int16_t replace_action = 3;
+
+}  // namespace
+
+bool EmulatedAdapter::can_show(const VideoMode& mode) const {
+    switch (kind_) {
+        case AdapterKind::vga:
+            return true;
+        case AdapterKind::cga:
+            return mode.number == monochrome_mode.number;
+        case AdapterKind::none:
+            return false;
+    }
+    return false;
+}
+
+void EmulatedAdapter::set_graphics_mode(const VideoMode& mode) {
+    mode_ = mode;
+    clear();
+}
+
+void EmulatedAdapter::clear() {
+    for (Plane& plane : planes_) {
+        plane.fill(0);
+    }
+    ++generation_;
+}
+
+bool EmulatedAdapter::put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture,
+                                std::int16_t action) {
+    if (!mode_ || action != replace_action) {
+        return false;
+    }
+    const int width = picture[0] | (picture[1] << 8);
+    const int height = picture[2] | (picture[3] << 8);
+    const bool on_screen = x >= 0 && y >= 0 && x + width <= mode_->width &&
+                           y + height <= mode_->height;
+    if (!on_screen || width == 0 || height == 0) {
+        return false;
+    }
+    // Each picture row holds one plane row per bit plane of the mode, in plane order.
+    const int plane_row_bytes = (width + 7) / 8;
+    const std::uint8_t* plane_row = picture + 4;
+    for (int row = 0; row < height; ++row) {
+        for (int plane = 0; plane < mode_->bit_planes; ++plane) {
+            set_bits(plane, x, y + row, plane_row, width);
+            plane_row += plane_row_bytes;
+        }
+    }
+    ++generation_;
+    return true;
+}
+
+void EmulatedAdapter::set_bits(int plane, int x, int y, const std::uint8_t* bits, int width) {
+    std::uint8_t* line = planes_[plane].data() + y * bytes_per_line;
+    for (int i = 0; i < width; ++i) {
+        const bool set = (bits[i / 8] >> (7 - i % 8)) & 1;
+        const int column = x + i;
+        const auto mask = static_cast<std::uint8_t>(0x80 >> (column % 8));
+        if (set) {
+            line[column / 8] |= mask;
+        } else {
+            line[column / 8] &= static_cast<std::uint8_t>(~mask);
+        }
+    }
+}
+
+std::uint8_t EmulatedAdapter::colour_index(int x, int y) const {
+    const int offset = y * bytes_per_line + x / 8;
+    const int shift = 7 - x % 8;
+    int index = 0;
+    for (int plane = 0; plane < mode_->bit_planes; ++plane) {
+        index |= ((planes_[plane][offset] >> shift) & 1) << plane;
+    }
+    return static_cast<std::uint8_t>(index);
+}
+
+}  // namespace triplane::platform

@@ -1,0 +1,57 @@
+#pragma once
+// The display adapter as the viewer's PC had it: planar display memory, a text mode active at
+// start, and the graphics modes the adapter kind can show. Outputs read the screen from here.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "platform/video_modes.hpp"
+
+namespace triplane::platform {
+
+enum class AdapterKind {
+    vga,   // modes 6 and 16
+    cga,   // mode 6 only
+    none,  // no graphics mode at all
+};
+
+class EmulatedAdapter {
+public:
+    explicit EmulatedAdapter(AdapterKind kind) : kind_(kind) {}
+
+    bool can_show(const VideoMode& mode) const;
+
+    // Entering a mode clears display memory, as a mode set does.
+    void set_graphics_mode(const VideoMode& mode);
+    void set_text_mode() { mode_.reset(); }
+    bool in_graphics_mode() const { return mode_.has_value(); }
+    // Only meaningful in a graphics mode.
+    const VideoMode& mode() const { return *mode_; }
+
+    void clear();
+    // Returns whether anything was drawn.
+    bool put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture,
+                   std::int16_t action);
+
+    // The pixel's index into mode().palette.
+    std::uint8_t colour_index(int x, int y) const;
+    Rgb8 colour(int x, int y) const { return mode_->palette[colour_index(x, y)]; }
+
+    // Counts every change of the screen, so outputs can tell whether to repaint.
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    void set_bits(int plane, int x, int y, const std::uint8_t* bits, int width);
+
+    static constexpr int bytes_per_line = max_screen_width / 8;
+    using Plane = std::array<std::uint8_t, bytes_per_line * max_screen_height>;
+
+    AdapterKind kind_;
+    std::optional<VideoMode> mode_;
+    std::array<Plane, max_bit_planes> planes_{};
+    std::uint64_t generation_ = 0;
+};
+
+}  // namespace triplane::platform

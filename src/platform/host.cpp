@@ -1,0 +1,160 @@
+#include "platform/host.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/graphics_service.hpp"
+#include "platform/emulated_adapter.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/host_config.hpp"
+#include "platform/output.hpp"
+#include "platform/snapshot.hpp"
+#include "platform/trace_log.hpp"
+
+namespace triplane::platform {
+
+namespace {
+
+constexpr int host_failure_exit = 8;
+
+class Host {
+public:
+    Host(HostConfig config, std::optional<FileIdentity> picture, std::optional<TraceLog> trace)
+        : config_(std::move(config)), picture_(picture), trace_(std::move(trace)),
+          adapter_(config_.adapter) {}
+
+    bool enter_mode(std::int16_t number) {
+        const std::optional<VideoMode> mode = find_video_mode(number);
+        if (!mode || !adapter_.can_show(*mode)) {
+            return false;
+        }
+        Output* output = this->output();
+        if (output == nullptr || !output->enter_mode(*mode)) {
+            return false;
+        }
+        adapter_.set_graphics_mode(*mode);
+        output->screen_changed();
+        return true;
+    }
+
+    void restore_start_mode() {
+        if (adapter_.in_graphics_mode()) {
+            output_->leave_mode();
+            adapter_.set_text_mode();
+        }
+    }
+
+    void clear_screen() {
+        if (adapter_.in_graphics_mode()) {
+            adapter_.clear();
+            output_->screen_changed();
+        }
+    }
+
+    void put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture,
+                   std::int16_t action) {
+        if (adapter_.put_image(x, y, picture, action)) {
+            output_->screen_changed();
+        }
+    }
+
+    void wait_key() {
+        if (!adapter_.in_graphics_mode()) {
+            return;
+        }
+        if (!config_.snapshot_path.empty() &&
+            !write_snapshot(adapter_, config_.snapshot_path, picture_)) {
+            fail();
+        }
+        output_->wait_key();
+    }
+
+    // Every call is traced before it returns; a trace that can't be written ends the run.
+    void trace(const std::string& line) {
+        if (trace_ && !trace_->write_line(line)) {
+            fail();
+        }
+    }
+
+    // The host's own failure exit: the start-up mode comes back, then exit code 8.
+    [[noreturn]] void fail() {
+        restore_start_mode();
+        std::exit(host_failure_exit);
+    }
+
+private:
+    Output* output() {
+        if (!output_tried_) {
+            output_tried_ = true;
+            output_ = make_output(config_.output, adapter_);
+        }
+        return output_.get();
+    }
+
+    HostConfig config_;
+    std::optional<FileIdentity> picture_;
+    std::optional<TraceLog> trace_;
+    EmulatedAdapter adapter_;
+    std::unique_ptr<Output> output_;
+    bool output_tried_ = false;
+};
+
+std::unique_ptr<Host> the_host;
+
+Host& host() {
+    if (!the_host) {  // services used without start_host: defaults, no trace
+        the_host = std::make_unique<Host>(read_host_config(), std::nullopt, std::nullopt);
+    }
+    return *the_host;
+}
+
+}  // namespace
+
+void start_host(int argc, char** argv) {
+    HostConfig config = read_host_config();
+    const std::optional<FileIdentity> picture =
+        argc >= 3 ? identify_path(argv[2]) : std::nullopt;
+    std::optional<TraceLog> trace;
+    if (!config.trace_path.empty()) {
+        trace = TraceLog::open(config.trace_path, picture);
+        if (!trace) {
+            std::exit(host_failure_exit);
+        }
+    }
+    the_host = std::make_unique<Host>(std::move(config), picture, std::move(trace));
+}
+
+}  // namespace triplane::platform
+
+using triplane::platform::host;
+
+std::int16_t set_video_mode(std::int16_t mode) {
+    std::int16_t result = 1;
+    if (mode == start_video_mode) {
+        host().restore_start_mode();
+    } else {
+        result = host().enter_mode(mode) ? 1 : 0;
+    }
+    host().trace("set_video_mode " + std::to_string(mode) + " " + std::to_string(result));
+    return result;
+}
+
+void clear_screen() {
+    host().clear_screen();
+    host().trace("clear_screen");
+}
+
+void put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture, std::int16_t action) {
+    host().put_image(x, y, picture, action);
+    host().trace("put_image " + std::to_string(x) + " " + std::to_string(y) + " " +
+                 std::to_string(action));
+}
+
+int wait_key() {
+    host().trace("wait_key");
+    host().wait_key();
+    return 0;
+}

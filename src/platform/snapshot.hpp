@@ -1,0 +1,18 @@
+#pragma once
+// Writes the screen as it stands to a PNG: unscaled, in the mode's exact palette colours, with
+// the pixel shape in pHYs. Written beside the target and renamed into place, so a failure
+// leaves no partial file and never touches what was there.
+
+#include <optional>
+#include <string>
+
+#include "platform/emulated_adapter.hpp"
+#include "platform/file_identity.hpp"
+
+namespace triplane::platform {
+
+// False when it could not be written, or when `path` names the picture.
+bool write_snapshot(const EmulatedAdapter& screen, const std::string& path,
+                    const std::optional<FileIdentity>& picture);
+
+}  // namespace triplane::platform

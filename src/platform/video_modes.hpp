@@ -1,0 +1,69 @@
+#pragma once
+// The graphics modes of the emulated adapter and their colours.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace triplane::platform {
+
+struct Rgb8 {
+    std::uint8_t red;
+    std::uint8_t green;
+    std::uint8_t blue;
+    friend bool operator==(const Rgb8&, const Rgb8&) = default;
+};
+
+struct VideoMode {
+    std::int16_t number;
+    int width;
+    int height;
+    int bit_planes;
+    // Shape of one pixel on the 4:3 monitor these modes filled, as PNG's pHYs gives it:
+    // pixels per unit across and down. Both modes have pixels taller than wide.
+    int pixels_per_unit_x;
+    int pixels_per_unit_y;
+    std::span<const Rgb8> palette;  // indexed by the pixel's bit-plane value
+};
+
+// Every mode fills the monitor's 4:3 picture area.
+inline constexpr int monitor_aspect_x = 4;
+inline constexpr int monitor_aspect_y = 3;
+
+// Palette values are 0-63 per channel on the adapter; scaled here to 0-255 (21 -> 85, 42 -> 170).
+constexpr std::uint8_t scale_6bit(int value) { return static_cast<std::uint8_t>(value * 255 / 63); }
+
+constexpr Rgb8 rgb_6bit(int red, int green, int blue) {
+    return {scale_6bit(red), scale_6bit(green), scale_6bit(blue)};
+}
+
+// The standard 16-colour palette that setting mode 16 loads.
+inline constexpr std::array<Rgb8, 16> standard_palette{
+    rgb_6bit(0, 0, 0),    rgb_6bit(0, 0, 42),   rgb_6bit(0, 42, 0),   rgb_6bit(0, 42, 42),
+    rgb_6bit(42, 0, 0),   rgb_6bit(42, 0, 42),  rgb_6bit(42, 21, 0),  rgb_6bit(42, 42, 42),
+    rgb_6bit(21, 21, 21), rgb_6bit(21, 21, 63), rgb_6bit(21, 63, 21), rgb_6bit(21, 63, 63),
+    rgb_6bit(63, 21, 21), rgb_6bit(63, 21, 63), rgb_6bit(63, 63, 21), rgb_6bit(63, 63, 63),
+};
+
+// Mode 6: a set bit is white.
+inline constexpr std::array<Rgb8, 2> monochrome_palette{rgb_6bit(0, 0, 0), rgb_6bit(63, 63, 63)};
+
+inline constexpr VideoMode colour_mode{16, 640, 350, 4, 48, 35, standard_palette};
+inline constexpr VideoMode monochrome_mode{6, 640, 200, 1, 12, 5, monochrome_palette};
+
+inline constexpr int max_screen_width = 640;
+inline constexpr int max_screen_height = 350;
+inline constexpr int max_bit_planes = 4;
+
+constexpr std::optional<VideoMode> find_video_mode(std::int16_t number) {
+    if (number == colour_mode.number) {
+        return colour_mode;
+    }
+    if (number == monochrome_mode.number) {
+        return monochrome_mode;
+    }
+    return std::nullopt;
+}
+
+}  // namespace triplane::platform

@@ -1,0 +1,123 @@
+#include "viewer/viewer.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/graphics_service.hpp"
+#include "image/image_format.hpp"
+#include "image/row_decoder.hpp"
+#include "viewer/buffers.hpp"
+
+namespace {
+
+constexpr int exit_success = 0;
+constexpr int exit_failure = 8;
+constexpr std::int16_t colour_row_limit = 350;
+constexpr std::int16_t monochrome_row_limit = 200;
+
+std::FILE* image_stream = nullptr;
+
+// Opens the picture for reading only; a directory is no picture.
+std::FILE* open_image_file(const char* name) {
+    std::FILE* stream = std::fopen(name, "rb");
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    struct stat status {};
+    if (fstat(fileno(stream), &status) != 0 || S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        return nullptr;
+    }
+    return stream;
+}
+
+// Sets the mode for the requested display; the colour attempt falls back to monochrome.
+display_kind set_display_mode(display_kind requested) {
+    if (requested == display_kind::colour && set_video_mode(colour_video_mode) != 0) {
+        return display_kind::colour;
+    }
+    if (set_video_mode(monochrome_video_mode) != 0) {
+        return display_kind::monochrome;
+    }
+    view_abort();
+}
+
+std::int16_t rows_to_draw(display_kind kind, std::int16_t height) {
+    const std::int16_t limit =
+        kind == display_kind::colour ? colour_row_limit : monochrome_row_limit;
+    return height > limit ? limit : height;
+}
+
+// Reads one row record into the packed buffer. A record cut short by the end of the file
+// leaves older bytes behind the ones that arrived; only a missing length byte is a failure.
+void read_row_record() {
+    const int length_high = std::fgetc(image_stream);
+    if (length_high == EOF) {
+        view_abort();
+    }
+    const int length_low = std::fgetc(image_stream);
+    if (length_low == EOF) {
+        view_abort();
+    }
+    const std::uint16_t length = packed_length(static_cast<std::uint8_t>(length_high),
+                                               static_cast<std::uint8_t>(length_low));
+    std::fread(packed_buffer, length, 1, image_stream);
+}
+
+[[noreturn]] void teardown() {
+    std::fclose(image_stream);
+    wait_key();
+    set_video_mode(start_video_mode);
+    std::exit(exit_success);
+}
+
+}  // namespace
+
+display_kind requested_display_kind(char* mode_argument) {
+    for (char* c = mode_argument; *c != '\0'; ++c) {
+        if (*c >= 'A' && *c <= 'Z') {
+            *c = static_cast<char>(*c - 'A' + 'a');
+        }
+    }
+    return std::strstr(mode_argument, "cga") != nullptr ? display_kind::monochrome
+                                                        : display_kind::colour;
+}
+
+void view_abort() {
+    std::fclose(image_stream);
+    set_video_mode(start_video_mode);
+    std::exit(exit_failure);
+}
+
+void viewer_main(int argc, char** argv) {
+    if (argc < 3) {
+        std::exit(exit_failure);
+    }
+    image_stream = open_image_file(argv[2]);
+    if (image_stream == nullptr) {
+        std::exit(exit_failure);
+    }
+    const display_kind requested = requested_display_kind(argv[1]);
+    init_row_image();
+
+    std::fread(header_buffer, image_header_size, 1, image_stream);
+    const std::uint16_t width = header_width(header_buffer);
+    const std::int16_t height = header_height(header_buffer);
+
+    const display_kind shown_on = set_display_mode(requested);
+    clear_screen();
+
+    const std::int16_t row_count = rows_to_draw(shown_on, height);
+    const std::uint16_t count = decode_count(plane_stride(width));
+    setup_row_display(shown_on, width);
+    for (std::int16_t y = 0; y < row_count; ++y) {
+        read_row_record();
+        decode_row(packed_buffer, decode_buffer, count);
+        draw_row(y);
+    }
+    teardown();
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The viewer: `triplane MODE FILE` shows the picture in FILE, waits for a key and puts the
+// screen back. MODE holding "cga" (any case) asks for the monochrome display; anything else
+// tries the colour display first and falls back to the monochrome one. It prints nothing;
+// the exit code is 0 after a complete run and 8 on any failure.
+
+#include "display/row_display.hpp"
+
+[[noreturn]] void viewer_main(int argc, char** argv);
+
+// The failure exit once the file is open: close it, restore the start-up mode, exit 8.
+[[noreturn]] void view_abort();
+
+// Lower-cases the mode argument in place (A-Z only) and picks the display it asks for.
+display_kind requested_display_kind(char* mode_argument);
