@@ -1,0 +1,25 @@
+#pragma once
+// Builds picture files for the tests, from raw packed rows or from pixel values.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace triplane::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The header for width and height, then one record per packed row.
+Bytes picture_file(std::uint16_t width, std::int16_t height, const std::vector<Bytes>& packed_rows);
+
+// One record (two length bytes, then the bytes) whose length field says `record_length`.
+Bytes row_record(std::uint16_t record_length, const Bytes& packed);
+
+// The decoded row of pixel values 0-7 (plane 0 the lowest bit), three planes back to back.
+Bytes decoded_row(std::uint16_t width, const std::function<int(int x)>& value);
+
+// A whole picture of `height` rows coded by the row encoder.
+Bytes encoded_picture(std::uint16_t width, std::int16_t height,
+                      const std::function<int(int x, int y)>& value);
+
+}  // namespace triplane::testing
