@@ -23,7 +23,9 @@ public:
         memory_ = memory;
         ::mprotect(memory + size_ - page_, page_, PROT_NONE);
         data_ = memory + size_ - page_ - bytes.size();
-        std::memcpy(data_, bytes.data(), bytes.size());
+        if (!bytes.empty()) {
+            std::memcpy(data_, bytes.data(), bytes.size());
+        }
     }
     GuardedBytes(const GuardedBytes&) = delete;
     GuardedBytes& operator=(const GuardedBytes&) = delete;
