@@ -1,0 +1,39 @@
+#include "platform/window/sdl_resources.hpp"
+
+namespace triplane::platform::sdl {
+
+namespace {
+
+// Settings that must be in place before SDL starts its video subsystem.
+void prepare_hints() {
+    // The process ends by SIGINT, SIGTERM and SIGHUP as any other program would; SDL's own
+    // handlers would turn them into a quit event we'd only see at the next key wait.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop window only: never take over the console's display through KMS/DRM.
+    // SDL_VIDEODRIVER in the environment still wins, for users who choose a driver themselves.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+    // Viewing a picture is no reason to keep the screen saver away or the compositor off.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Scaled pixels stay crisp squares of one colour, never blended with their neighbours.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+}
+
+}  // namespace
+
+std::unique_ptr<VideoSubsystem> VideoSubsystem::open() {
+    prepare_hints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return nullptr;
+    }
+    return std::make_unique<VideoSubsystem>(Started{});
+}
+
+VideoSubsystem::~VideoSubsystem() {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) {
+        SDL_Quit();
+    }
+}
+
+}  // namespace triplane::platform::sdl
