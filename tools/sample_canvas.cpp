@@ -200,7 +200,7 @@ void SampleCanvas::draw_text(int x, int y, std::string_view text, int value, Tex
 
 int text_width(std::string_view text, TextScale scale) {
     const int glyphs = longest_line(text);
-    return glyphs == 0 ? 0 : (glyphs * glyph_advance - 1) * scale.across;
+    return glyphs == 0 ? 0 : ((glyphs - 1) * glyph_advance + glyph_width) * scale.across;
 }
 
 int text_height(std::string_view text, TextScale scale) {
@@ -208,7 +208,7 @@ int text_height(std::string_view text, TextScale scale) {
         return 0;
     }
     const auto lines = 1 + std::count(text.begin(), text.end(), '\n');
-    return (static_cast<int>(lines) * line_advance - 1) * scale.down;
+    return ((static_cast<int>(lines) - 1) * line_advance + glyph_height) * scale.down;
 }
 
 void SampleCanvas::fill_dithered_gradient(int x, int y, int width, int height, int from, int to) {

@@ -59,7 +59,7 @@ private:
     std::vector<std::uint8_t> pixels_;
 };
 
-// Size of the box the text covers, without the trailing gap after the last glyph and line.
+// Size of the box the text's glyphs cover: no gap after the last glyph or below the last line.
 int text_width(std::string_view text, TextScale scale = {});
 int text_height(std::string_view text, TextScale scale = {});
 
