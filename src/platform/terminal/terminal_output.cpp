@@ -1,9 +1,215 @@
 #include "platform/terminal/terminal_output.hpp"
 
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/kitty_painter.hpp"
+#include "platform/terminal/painter.hpp"
+#include "platform/terminal/signal_restore.hpp"
+#include "platform/terminal/sixel_painter.hpp"
+#include "platform/terminal/symbol_painter.hpp"
+#include "platform/terminal/terminal_input.hpp"
+#include "platform/terminal/terminal_probe.hpp"
+#include "platform/terminal/terminal_state.hpp"
+#include "platform/terminal/tty.hpp"
+
 namespace triplane::platform {
 
-std::unique_ptr<Output> make_terminal_output(const EmulatedAdapter& /*screen*/) { return nullptr; }
+namespace {
 
-bool stdout_is_controlling_terminal() { return false; }
+using namespace terminal;
+using Clock = std::chrono::steady_clock;
+
+// While rows are drawn, the picture is brought up to date at most this often.
+constexpr std::chrono::milliseconds repaint_interval{100};
+
+std::string_view environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+struct EnvironmentHints {
+    ProbeHints probe;
+    ColourHints colours;
+};
+
+EnvironmentHints read_environment_hints() {
+    const std::string_view term = environment("TERM");
+    EnvironmentHints hints;
+    hints.colours.in_multiplexer_tmux = !environment("TMUX").empty();
+    hints.colours.in_multiplexer_screen = !environment("STY").empty();
+    hints.probe.multiplexer = hints.colours.in_multiplexer_tmux ||
+                              hints.colours.in_multiplexer_screen || starts_with(term, "screen") ||
+                              starts_with(term, "tmux");
+    hints.probe.console = starts_with(term, "linux");
+    return hints;
+}
+
+std::uint32_t kitty_image_id() {
+    // Distinct per process, so a picture shown by another program in the same terminal is safe.
+    return 0x74700000U | (static_cast<std::uint32_t>(::getpid()) & 0xffffU);
+}
+
+// The sixel palette must hold the largest mode's colours.
+constexpr int colours_needed = 16;
+
+std::unique_ptr<Painter> choose_painter(const TerminalTraits& traits, const ColourHints& hints) {
+    const bool cell_known = traits.cell.width > 0;
+    if (traits.kitty_graphics && cell_known) {
+        return make_kitty_painter(kitty_image_id());
+    }
+    if (traits.sixel && cell_known &&
+        (traits.colour_registers == 0 || traits.colour_registers >= colours_needed)) {
+        return make_sixel_painter(traits.sixel_limit);
+    }
+    return make_symbol_painter(detect_symbol_colours(hints));
+}
+
+class TerminalOutput final : public Output {
+public:
+    TerminalOutput(const EmulatedAdapter& screen, Tty tty, EnvironmentHints hints)
+        : screen_(screen), tty_(std::move(tty)), input_(tty_), hints_(hints) {}
+    TerminalOutput(const TerminalOutput&) = delete;
+    TerminalOutput& operator=(const TerminalOutput&) = delete;
+    ~TerminalOutput() override { leave_mode(); }
+
+    bool enter_mode(const VideoMode& /*mode*/) override {
+        if (showing_) {
+            tty_.write_all(painter_->erase() + std::string{clear_picture_screen});
+            painted_ = false;
+            return true;
+        }
+        std::optional<TerminalModes> modes = TerminalModes::take_over(tty_.fd());
+        if (!modes) {
+            return false;
+        }
+        if (!traits_) {
+            traits_ = probe_terminal(tty_, input_, hints_.probe);
+            painter_ = choose_painter(*traits_, hints_.colours);
+        }
+        grid_ = current_grid();
+        if (grid_.columns <= 0 || grid_.rows <= 0) {
+            return false;  // nothing to draw on; the saved modes come back with `modes`
+        }
+        modes_.emplace(std::move(*modes));
+        leave_sequence_ =
+            std::string{cancel_sequence} + painter_->erase() + std::string{leave_picture_screen};
+        arm_signal_restore({tty_.fd(), modes_->saved(), modes_->active(), leave_sequence_,
+                            enter_picture_screen});
+        tty_.write_all(enter_picture_screen);
+        showing_ = true;
+        painted_ = false;
+        return true;
+    }
+
+    void screen_changed() override {
+        if (!showing_) {
+            return;
+        }
+        input_.take_pending();  // keys typed while drawing count, and are never echoed
+        if (take_redraw_request()) {
+            redraw();
+            return;
+        }
+        if (painted_ && (painted_generation_ == screen_.generation() ||
+                         Clock::now() - last_paint_ < repaint_interval)) {
+            return;
+        }
+        paint();
+    }
+
+    void wait_key() override {
+        if (!showing_) {
+            return;
+        }
+        if (take_redraw_request()) {
+            redraw();
+        } else if (!painted_ || painted_generation_ != screen_.generation()) {
+            paint();
+        }
+        input_.wait_key([this] {
+            if (take_redraw_request()) {
+                redraw();
+            }
+        });
+    }
+
+    void leave_mode() override {
+        if (!showing_) {
+            return;
+        }
+        showing_ = false;
+        if (disarm_signal_restore()) {
+            tty_.write_all(leave_sequence_);
+        }
+        modes_.reset();
+    }
+
+private:
+    CellGrid current_grid() const {
+        const WindowSize window = tty_.window_size();
+        const PixelSize cell = cell_from_window(window);
+        return {window.columns, window.rows, cell.width > 0 ? cell : traits_->cell};
+    }
+
+    // After a resize or a return from Ctrl-Z: a clean screen and the picture at its new size.
+    void redraw() {
+        grid_ = current_grid();
+        tty_.write_all(painter_->erase() + std::string{clear_picture_screen});
+        paint();
+    }
+
+    void paint() {
+        const std::string bytes = painter_->paint(screen_, grid_);
+        tty_.write_all(bytes);
+        painted_generation_ = screen_.generation();
+        painted_ = true;
+        last_paint_ = Clock::now();
+    }
+
+    const EmulatedAdapter& screen_;
+    Tty tty_;
+    TerminalInput input_;
+    EnvironmentHints hints_;
+    std::optional<TerminalTraits> traits_;
+    std::unique_ptr<Painter> painter_;
+    std::optional<TerminalModes> modes_;
+    std::string leave_sequence_;
+    CellGrid grid_;
+    bool showing_ = false;
+    bool painted_ = false;
+    std::uint64_t painted_generation_ = 0;
+    Clock::time_point last_paint_{};
+};
+
+}  // namespace
+
+std::unique_ptr<Output> make_terminal_output(const EmulatedAdapter& screen) {
+    const std::string_view term = environment("TERM");
+    if (term.empty() || term == "dumb") {
+        return nullptr;
+    }
+    std::optional<Tty> tty = Tty::open_controlling();
+    if (!tty) {
+        return nullptr;
+    }
+    return std::make_unique<TerminalOutput>(screen, std::move(*tty), read_environment_hints());
+}
+
+bool stdout_is_controlling_terminal() {
+    // tcgetsid succeeds only for the calling process's own controlling terminal.
+    const pid_t session = ::tcgetsid(STDOUT_FILENO);
+    return session != -1 && session == ::getsid(0);
+}
 
 }  // namespace triplane::platform

@@ -1,0 +1,168 @@
+#include "platform/terminal/symbol_painter.hpp"
+
+#include <chafa.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace triplane::platform::terminal {
+
+namespace {
+
+// chafa's internal cell is 8x8 pixels; each quarter is one block of the symbol grid.
+constexpr int chafa_cell_pixels = 8;
+constexpr int blocks_per_cell = 2;
+
+struct TermInfoRelease {
+    void operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
+};
+struct ConfigRelease {
+    void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
+};
+struct CanvasRelease {
+    void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
+};
+struct SymbolMapRelease {
+    void operator()(ChafaSymbolMap* map) const { chafa_symbol_map_unref(map); }
+};
+struct StringRelease {
+    void operator()(GString* text) const { g_string_free(text, TRUE); }
+};
+
+using TermInfo = std::unique_ptr<ChafaTermInfo, TermInfoRelease>;
+
+TermInfo detect_term_info() {
+    return TermInfo{chafa_term_db_detect(chafa_term_db_get_default(), environ)};
+}
+
+ChafaCanvasMode canvas_mode(SymbolColours colours) {
+    switch (colours) {
+        case SymbolColours::truecolor:
+            return CHAFA_CANVAS_MODE_TRUECOLOR;
+        case SymbolColours::indexed_256:
+            return CHAFA_CANVAS_MODE_INDEXED_240;  // leaves the user-defined 16 alone
+        case SymbolColours::indexed_16:
+            return CHAFA_CANVAS_MODE_INDEXED_16;
+        case SymbolColours::indexed_8:
+            return CHAFA_CANVAS_MODE_INDEXED_8;
+    }
+    return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+class SymbolPainter final : public Painter {
+public:
+    explicit SymbolPainter(SymbolColours colours) : colours_(colours), term_info_(detect_term_info()) {}
+
+    std::string paint(const EmulatedAdapter& screen, const CellGrid& grid) override {
+        const Placement placement = place_cells(grid);
+        if (placement.size.width <= 0 || !term_info_) {
+            return {};
+        }
+        const std::vector<std::uint8_t> pixels = cell_pixels(screen, placement.size);
+        const PixelSize pixel_size{placement.size.width * chafa_cell_pixels,
+                                   placement.size.height * chafa_cell_pixels};
+
+        const std::unique_ptr<ChafaSymbolMap, SymbolMapRelease> symbols{chafa_symbol_map_new()};
+        chafa_symbol_map_add_by_tags(symbols.get(),
+                                     static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE |
+                                                                  CHAFA_SYMBOL_TAG_SOLID |
+                                                                  CHAFA_SYMBOL_TAG_HALF |
+                                                                  CHAFA_SYMBOL_TAG_QUAD));
+        const std::unique_ptr<ChafaCanvasConfig, ConfigRelease> config{chafa_canvas_config_new()};
+        chafa_canvas_config_set_geometry(config.get(), placement.size.width, placement.size.height);
+        chafa_canvas_config_set_canvas_mode(config.get(), canvas_mode(colours_));
+        chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
+        chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
+        chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+        chafa_canvas_config_set_work_factor(config.get(), 1.0F);
+        const std::unique_ptr<ChafaCanvas, CanvasRelease> canvas{chafa_canvas_new(config.get())};
+        if (!canvas) {
+            return {};
+        }
+        chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.data(),
+                                     pixel_size.width, pixel_size.height, pixel_size.width * 3);
+        const std::unique_ptr<GString, StringRelease> printed{
+            chafa_canvas_print(canvas.get(), term_info_.get())};
+        if (!printed) {
+            return {};
+        }
+        // chafa ends each row with a newline; each row is placed by cursor movement instead,
+        // so nothing depends on line wrapping or scrolling.
+        std::string out;
+        const std::string_view text{printed->str, printed->len};
+        std::size_t start = 0;
+        for (int row = 0; row < placement.size.height && start < text.size(); ++row) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string_view::npos) {
+                end = text.size();
+            }
+            out += move_cursor(placement.column, placement.row + row);
+            out.append(text.substr(start, end - start));
+            start = end + 1;
+        }
+        out += "\x1b[0m";
+        return out;
+    }
+
+private:
+    // RGB pixels at chafa's resolution, each block of 4x4 one colour of the screen.
+    static std::vector<std::uint8_t> cell_pixels(const EmulatedAdapter& screen, PixelSize cells) {
+        const VideoMode& mode = screen.mode();
+        const PixelSize blocks{cells.width * blocks_per_cell, cells.height * blocks_per_cell};
+        const std::vector<std::uint8_t> indices =
+            scale_nearest(screen_indices(screen), {mode.width, mode.height}, blocks);
+        const PixelSize size{cells.width * chafa_cell_pixels, cells.height * chafa_cell_pixels};
+        return expand_blocks(indices, blocks, size, mode.palette);
+    }
+
+    static std::vector<std::uint8_t> expand_blocks(const std::vector<std::uint8_t>& indices,
+                                                   PixelSize blocks, PixelSize size,
+                                                   std::span<const Rgb8> palette) {
+        const std::vector<std::uint8_t> expanded = scale_nearest(indices, blocks, size);
+        std::vector<std::uint8_t> rgb;
+        rgb.reserve(expanded.size() * 3);
+        for (const std::uint8_t index : expanded) {
+            const Rgb8 colour = palette[index];
+            rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
+        }
+        return rgb;
+    }
+
+    SymbolColours colours_;
+    TermInfo term_info_;
+};
+
+}  // namespace
+
+SymbolColours detect_symbol_colours(const ColourHints& hints) {
+    if (hints.in_multiplexer_tmux) {
+        return SymbolColours::truecolor;
+    }
+    const TermInfo info = detect_term_info();
+    const auto has = [&](ChafaTermSeq seq) {
+        return info && chafa_term_info_have_seq(info.get(), seq) != FALSE;
+    };
+    if (!hints.in_multiplexer_screen) {
+        const char* colorterm = std::getenv("COLORTERM");
+        const std::string_view depth = colorterm != nullptr ? colorterm : "";
+        if (depth == "truecolor" || depth == "24bit" || has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+            return SymbolColours::truecolor;
+        }
+    }
+    if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+        return SymbolColours::indexed_256;
+    }
+    if (has(CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) {
+        return SymbolColours::indexed_16;
+    }
+    return SymbolColours::indexed_8;
+}
+
+std::unique_ptr<Painter> make_symbol_painter(SymbolColours colours) {
+    return std::make_unique<SymbolPainter>(colours);
+}
+
+}  // namespace triplane::platform::terminal

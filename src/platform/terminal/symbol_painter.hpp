@@ -1,0 +1,24 @@
+#pragma once
+// Unicode block symbols through libchafa, on the cell grid, in the best colours the terminal
+// has. The screen is first scaled (nearest-neighbour) to two blocks a cell each way, so every
+// quarter cell shows one palette colour and chafa never blends neighbouring pixels.
+
+#include <memory>
+
+#include "platform/terminal/painter.hpp"
+
+namespace triplane::platform::terminal {
+
+enum class SymbolColours { truecolor, indexed_256, indexed_16, indexed_8 };
+
+struct ColourHints {
+    bool in_multiplexer_tmux = false;    // TMUX set: tmux takes 24-bit colour and converts it
+    bool in_multiplexer_screen = false;  // STY set: GNU screen, 256 colours at best
+};
+
+// The colours to use, from chafa's reading of the environment and the multiplexer hints.
+SymbolColours detect_symbol_colours(const ColourHints& hints);
+
+std::unique_ptr<Painter> make_symbol_painter(SymbolColours colours);
+
+}  // namespace triplane::platform::terminal

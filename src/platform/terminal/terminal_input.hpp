@@ -1,0 +1,38 @@
+#pragma once
+// Reads the controlling terminal: replies to the probe while it runs, then the one key that ends
+// a key wait. Keys that arrive during the probe or while the picture is drawn are kept and end
+// the next wait at once, as a keyboard buffer would.
+
+#include <chrono>
+#include <functional>
+
+#include "platform/terminal/input_scanner.hpp"
+#include "platform/terminal/tty.hpp"
+
+namespace triplane::platform::terminal {
+
+class TerminalInput {
+public:
+    explicit TerminalInput(const Tty& tty) : tty_(tty) {}
+
+    // Reads for up to `timeout`, handing every reply to `on_reply` until it returns true.
+    void collect_replies(std::chrono::milliseconds timeout,
+                         const std::function<bool(const InputEvent&)>& on_reply);
+
+    // Blocks until one key was pressed, then swallows the rest of its sequence and of any paste.
+    // `on_wake` runs before every wait, also after a signal interrupted one.
+    void wait_key(const std::function<void()>& on_wake);
+
+    // Takes in whatever the terminal has sent by now (keys are kept, replies dropped).
+    void take_pending();
+
+private:
+    void drain();
+
+    const Tty& tty_;
+    InputScanner scanner_;
+    bool key_waiting_ = false;
+    std::chrono::steady_clock::time_point last_input_{};
+};
+
+}  // namespace triplane::platform::terminal

@@ -1,0 +1,104 @@
+#include "platform/terminal/terminal_probe.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace triplane::platform::terminal {
+
+namespace {
+
+constexpr std::chrono::milliseconds reply_deadline{300};
+constexpr int kitty_query_id = 31;
+constexpr int largest_cell = 512;
+
+bool plausible_cell(PixelSize cell) {
+    return cell.width >= 2 && cell.height >= 2 && cell.width <= largest_cell &&
+           cell.height <= largest_cell;
+}
+
+// Sends `queries` followed by the device attributes request, which every terminal answers
+// last, and reads replies until that answer or the deadline.
+void ask(const Tty& tty, TerminalInput& input, const std::string& queries, TerminalTraits& traits,
+         const WindowSize& window) {
+    if (!tty.write_all(queries + "\x1b[c")) {
+        return;
+    }
+    input.collect_replies(reply_deadline, [&](const InputEvent& reply) {
+        note_reply(traits, reply, window);
+        return reply.kind == InputEvent::Kind::device_attributes;
+    });
+}
+
+}  // namespace
+
+PixelSize cell_from_window(const WindowSize& size) {
+    if (size.columns <= 0 || size.rows <= 0) {
+        return {};
+    }
+    const PixelSize cell{size.pixel_width / size.columns, size.pixel_height / size.rows};
+    return plausible_cell(cell) ? cell : PixelSize{};
+}
+
+void note_reply(TerminalTraits& traits, const InputEvent& reply, const WindowSize& window) {
+    const std::vector<int>& p = reply.params;
+    switch (reply.kind) {
+        case InputEvent::Kind::device_attributes:
+            // The first value is the terminal's class; the features follow it.
+            if (p.size() > 1 && std::find(p.begin() + 1, p.end(), 4) != p.end()) {
+                traits.sixel = true;
+            }
+            break;
+        case InputEvent::Kind::graphics_reply:
+            if (reply.bytes.find("i=" + std::to_string(kitty_query_id) + ";OK") !=
+                std::string::npos) {
+                traits.kitty_graphics = true;
+            }
+            break;
+        case InputEvent::Kind::window_report: {
+            // 6: one cell's height and width; 4: the text area's.
+            PixelSize cell;
+            if (p[0] == 6) {
+                cell = {p[2], p[1]};
+            } else if (p[0] == 4 && window.columns > 0 && window.rows > 0) {
+                cell = {p[2] / window.columns, p[1] / window.rows};
+            }
+            if (plausible_cell(cell) && (p[0] == 6 || traits.cell.width == 0)) {
+                traits.cell = cell;
+            }
+            break;
+        }
+        case InputEvent::Kind::graphics_attributes:
+            // Item 1: colour registers; item 2: largest sixel image. Status 0 is success.
+            if (p.size() >= 3 && p[0] == 1 && p[1] == 0) {
+                traits.colour_registers = p[2];
+            } else if (p.size() >= 4 && p[0] == 2 && p[1] == 0 && p[2] > 0 && p[3] > 0) {
+                traits.sixel_limit = {p[2], p[3]};
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+TerminalTraits probe_terminal(const Tty& tty, TerminalInput& input, const ProbeHints& hints) {
+    TerminalTraits traits;
+    const WindowSize window = tty.window_size();
+    traits.cell = cell_from_window(window);
+    if (hints.console) {
+        return traits;  // text cells only, whatever it answers
+    }
+    std::string queries;
+    if (!hints.multiplexer) {
+        queries += "\x1b_Gi=" + std::to_string(kitty_query_id) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    }
+    if (traits.cell.width == 0) {
+        queries += "\x1b[16t\x1b[14t";
+    }
+    ask(tty, input, queries, traits, window);
+    if (traits.sixel && !traits.kitty_graphics) {
+        ask(tty, input, "\x1b[?1;1;0S\x1b[?2;1;0S", traits, window);
+    }
+    return traits;
+}
+
+}  // namespace triplane::platform::terminal

@@ -1,0 +1,36 @@
+#pragma once
+// Asks the terminal what it can show: its device attributes (4 means sixel), the kitty graphics
+// query, sixel colour registers and size limit, and the cell size in pixels. A terminal that
+// does not answer costs at most the probe's short deadline.
+
+#include "platform/terminal/input_scanner.hpp"
+#include "platform/terminal/scaling.hpp"
+#include "platform/terminal/terminal_input.hpp"
+#include "platform/terminal/tty.hpp"
+
+namespace triplane::platform::terminal {
+
+struct TerminalTraits {
+    bool kitty_graphics = false;
+    bool sixel = false;
+    int colour_registers = 0;  // 0: not told
+    PixelSize sixel_limit;     // zero: not told
+    PixelSize cell;            // pixels of one cell; zero: unknown
+};
+
+struct ProbeHints {
+    // Inside tmux or screen (or a terminal named like them): the kitty query is not sent, as
+    // these would show it or take it for a title.
+    bool multiplexer = false;
+    bool console = false;  // the Linux console understands no query beyond its attributes
+};
+
+// The cell size the kernel's window size gives, where plausible; else zero.
+PixelSize cell_from_window(const WindowSize& size);
+
+// Folds one reply into `traits`; `window` is the size the cell-size replies are divided by.
+void note_reply(TerminalTraits& traits, const InputEvent& reply, const WindowSize& window);
+
+TerminalTraits probe_terminal(const Tty& tty, TerminalInput& input, const ProbeHints& hints);
+
+}  // namespace triplane::platform::terminal

@@ -1,0 +1,42 @@
+#pragma once
+// The controlling terminal, opened apart from standard input and output, so drawing and key
+// reading work whatever the streams were redirected to.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "platform/unique_fd.hpp"
+
+namespace triplane::platform::terminal {
+
+struct WindowSize {
+    int columns = 0;
+    int rows = 0;
+    int pixel_width = 0;  // of the text area; 0 when the terminal does not tell
+    int pixel_height = 0;
+};
+
+class Tty {
+public:
+    // The controlling terminal; nullopt when the process has none.
+    static std::optional<Tty> open_controlling();
+
+    int fd() const { return fd_.get(); }
+
+    // Writes everything, retrying after signals; false when the terminal is gone.
+    bool write_all(std::string_view bytes) const;
+
+    // Waits up to `timeout` (forever when negative) for input. Returns the bytes read into
+    // `buffer`: 0 on timeout or when a signal woke the wait, -1 at hang-up or end of input.
+    long read_some(char* buffer, std::size_t size, std::chrono::milliseconds timeout) const;
+
+    WindowSize window_size() const;
+
+private:
+    explicit Tty(UniqueFd fd) : fd_(std::move(fd)) {}
+    UniqueFd fd_;
+};
+
+}  // namespace triplane::platform::terminal
