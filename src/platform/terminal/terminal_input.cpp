@@ -46,10 +46,6 @@ void TerminalInput::collect_replies(milliseconds timeout,
     }
 }
 
-void TerminalInput::take_pending() {
-    collect_replies(milliseconds{0}, [](const InputEvent&) { return false; });
-}
-
 void TerminalInput::wait_key(const std::function<void()>& on_wake) {
     std::array<char, 512> buffer{};
     while (!key_waiting_) {

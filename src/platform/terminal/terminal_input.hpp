@@ -1,7 +1,7 @@
 #pragma once
 // Reads the controlling terminal: replies to the probe while it runs, then the one key that ends
-// a key wait. Keys that arrive during the probe or while the picture is drawn are kept and end
-// the next wait at once, as a keyboard buffer would.
+// a key wait. Keys that arrive during the probe, or wait unread in the terminal while the picture
+// is drawn, end the next wait at once, as a keyboard buffer would.
 
 #include <chrono>
 #include <functional>
@@ -22,9 +22,6 @@ public:
     // Blocks until one key was pressed, then swallows the rest of its sequence and of any paste.
     // `on_wake` runs before every wait, also after a signal interrupted one.
     void wait_key(const std::function<void()>& on_wake);
-
-    // Takes in whatever the terminal has sent by now (keys are kept, replies dropped).
-    void take_pending();
 
 private:
     void drain();

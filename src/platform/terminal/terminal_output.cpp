@@ -116,7 +116,6 @@ public:
         if (!showing_) {
             return;
         }
-        input_.take_pending();  // keys typed while drawing count, and are never echoed
         if (take_redraw_request()) {
             redraw();
             return;

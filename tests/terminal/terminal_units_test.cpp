@@ -1,0 +1,311 @@
+// The terminal output's pure parts: fitting and scaling, reading what the terminal sends, and
+// the image encodings.
+
+#include <gtest/gtest.h>
+#include <sixel.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/terminal/input_scanner.hpp"
+#include "platform/terminal/kitty_painter.hpp"
+#include "platform/terminal/placement.hpp"
+#include "platform/terminal/scaling.hpp"
+#include "platform/terminal/sixel_painter.hpp"
+#include "platform/terminal/terminal_probe.hpp"
+#include "platform/video_modes.hpp"
+
+namespace triplane::platform::terminal {
+namespace {
+
+TEST(FitAspect, LargestFourByThreeInsideTheArea) {
+    struct Case {
+        PixelSize area;
+        PixelSize expected;
+    };
+    const std::vector<Case> cases{
+        {{640, 480}, {640, 480}},    // exact
+        {{1000, 480}, {640, 480}},   // height limits
+        {{640, 1000}, {640, 480}},   // width limits
+        {{721, 1000}, {721, 541}},   // rounded to nearest: 540.75
+        {{722, 541}, {721, 541}},    // rounding never exceeds the area's height
+        {{1, 1}, {1, 1}},
+        {{3, 1}, {1, 1}},
+        {{0, 100}, {0, 0}},
+        {{100, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fit_aspect(c.area, 4, 3), c.expected) << c.area.width << "x" << c.area.height;
+    }
+}
+
+// Each source pixel becomes a run of floor or ceil of the scale, in order, none dropped.
+TEST(ScaleNearest, UpscalingKeepsEveryPixelInRunsOfNearlyEqualLength) {
+    const PixelSize source_size{7, 3};
+    std::vector<std::uint8_t> source(21);
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        source[i] = static_cast<std::uint8_t>(i);
+    }
+    const PixelSize target{17, 8};
+    const std::vector<std::uint8_t> scaled = scale_nearest(source, source_size, target);
+    ASSERT_EQ(scaled.size(), 17U * 8U);
+    std::map<int, int> column_runs;
+    for (int x = 0; x < target.width; ++x) {
+        column_runs[scaled[static_cast<std::size_t>(x)]]++;
+    }
+    ASSERT_EQ(column_runs.size(), 7U);
+    for (const auto& [value, run] : column_runs) {
+        EXPECT_TRUE(run == 2 || run == 3) << "pixel " << value << " run " << run;
+    }
+    // Rows follow the source rows in order; every target value is a source value of that row.
+    int previous_row = 0;
+    for (int y = 0; y < target.height; ++y) {
+        const int row = scaled[static_cast<std::size_t>(y) * 17] / 7;
+        EXPECT_GE(row, previous_row);
+        EXPECT_LE(row - previous_row, 1);
+        previous_row = row;
+        for (int x = 0; x < target.width; ++x) {
+            EXPECT_EQ(scaled[static_cast<std::size_t>(y) * 17 + x] / 7, row);
+        }
+    }
+    EXPECT_EQ(previous_row, 2);
+}
+
+TEST(ScaleNearest, DownscalingPicksSourcePixelsAndRejectsBadSizes) {
+    const std::vector<std::uint8_t> source{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(scale_nearest(source, {8, 1}, {4, 1}), (std::vector<std::uint8_t>{2, 4, 6, 8}));
+    EXPECT_EQ(scale_nearest(source, {8, 1}, {1, 1}), (std::vector<std::uint8_t>{5}));
+    EXPECT_TRUE(scale_nearest(source, {8, 2}, {4, 1}).empty());  // source too short
+    EXPECT_TRUE(scale_nearest(source, {8, 1}, {0, 1}).empty());
+}
+
+TEST(Placement, PixelsCentredInTheTextAreaWithRowsReserved) {
+    // 100x30 cells of 10x20: 1000x580 usable with one row kept free.
+    const Placement sixel = place_pixels({100, 30, {10, 20}}, 1, {});
+    EXPECT_EQ(sixel.size, (PixelSize{773, 580}));
+    EXPECT_EQ(sixel.column * 10 + sixel.x_offset, (1000 - 773) / 2);
+    EXPECT_EQ(sixel.row * 20 + sixel.y_offset, 0);
+
+    const Placement capped = place_pixels({100, 30, {10, 20}}, 0, {400, 1000});
+    EXPECT_EQ(capped.size, (PixelSize{400, 300}));
+    EXPECT_EQ(capped.row * 20 + capped.y_offset, (600 - 300) / 2);
+
+    EXPECT_EQ(place_pixels({100, 30, {0, 0}}, 0, {}).size, (PixelSize{}));  // cell unknown
+    EXPECT_EQ(place_pixels({100, 1, {10, 20}}, 1, {}).size, (PixelSize{}));  // no row left
+}
+
+TEST(Placement, CellsKeepTheShapeForKnownAndUnknownCells) {
+    // Unknown cells count as 1:2, so 4:3 is 8 columns for every 3 rows.
+    const Placement unknown = place_cells({80, 24, {}});
+    EXPECT_EQ(unknown.size, (PixelSize{64, 24}));
+    EXPECT_EQ(unknown.column, 8);
+    EXPECT_EQ(unknown.row, 0);
+    const Placement square = place_cells({80, 24, {10, 10}});
+    EXPECT_EQ(square.size, (PixelSize{32, 24}));
+    EXPECT_EQ(place_cells({0, 24, {}}).size, (PixelSize{}));
+}
+
+std::vector<InputEvent> scan(const std::string& bytes, bool quiet) {
+    InputScanner scanner;
+    scanner.feed(bytes);
+    std::vector<InputEvent> events;
+    while (auto event = scanner.next(quiet)) {
+        events.push_back(*event);
+    }
+    return events;
+}
+
+TEST(InputScanner, KeysAndRepliesAreToldApart) {
+    using Kind = InputEvent::Kind;
+    struct Case {
+        std::string bytes;
+        std::vector<std::pair<Kind, std::string>> expected;
+    };
+    const std::vector<Case> cases{
+        {"a", {{Kind::key, "a"}}},
+        {"\r", {{Kind::key, "\r"}}},
+        {"\x1b[A", {{Kind::key, "\x1b[A"}}},
+        {"\x1bOP", {{Kind::key, "\x1bOP"}}},
+        {"\x1b[15~", {{Kind::key, "\x1b[15~"}}},
+        {"\x1b[1;5C", {{Kind::key, "\x1b[1;5C"}}},
+        {"\xc3\xa9x", {{Kind::key, "\xc3\xa9"}, {Kind::key, "x"}}},
+        {"\x1bx", {{Kind::key, "\x1bx"}}},
+        {"\x1b[?62;4;22c", {{Kind::device_attributes, "\x1b[?62;4;22c"}}},
+        {"\x1b[6;20;10t", {{Kind::window_report, "\x1b[6;20;10t"}}},
+        {"\x1b[?2;0;1000;800S", {{Kind::graphics_attributes, "\x1b[?2;0;1000;800S"}}},
+        {"\x1b_Gi=31;OK\x1b\\q", {{Kind::graphics_reply, "\x1b_Gi=31;OK\x1b\\"}, {Kind::key, "q"}}},
+        {"\x1b]11;rgb:0000/0000/0000\a", {{Kind::other_reply, "\x1b]11;rgb:0000/0000/0000\a"}}},
+        {"\x1b[?1;2c\x1b[B", {{Kind::device_attributes, "\x1b[?1;2c"}, {Kind::key, "\x1b[B"}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<InputEvent> events = scan(c.bytes, false);
+        ASSERT_EQ(events.size(), c.expected.size()) << testing::PrintToString(c.bytes);
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].kind, c.expected[i].first) << testing::PrintToString(c.bytes);
+            EXPECT_EQ(events[i].bytes, c.expected[i].second);
+        }
+    }
+}
+
+TEST(InputScanner, UnfinishedSequencesWaitUntilQuiet) {
+    for (const std::string partial : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\x1b_Gi=31"}) {
+        EXPECT_TRUE(scan(partial, false).empty()) << testing::PrintToString(partial);
+        const std::vector<InputEvent> quiet = scan(partial, true);
+        ASSERT_EQ(quiet.size(), 1U) << testing::PrintToString(partial);
+        EXPECT_EQ(quiet[0].bytes, partial);
+    }
+    // A lone ESC, once quiet, is the Esc key; the rest of a sequence completes it otherwise.
+    InputScanner scanner;
+    scanner.feed("\x1b");
+    EXPECT_FALSE(scanner.next(false));
+    scanner.feed("[A");
+    const auto arrow = scanner.next(false);
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->bytes, "\x1b[A");
+    EXPECT_EQ(scan("\x1b", true)[0].kind, InputEvent::Kind::key);
+}
+
+TEST(TerminalProbe, RepliesFoldIntoTraits) {
+    const WindowSize window{100, 40, 0, 0};
+    TerminalTraits traits;
+    const auto reply = [&](const std::string& bytes) {
+        for (const InputEvent& event : scan(bytes, true)) {
+            note_reply(traits, event, window);
+        }
+    };
+    reply("\x1b[?4;6c");  // class 4 only: no sixel feature listed
+    EXPECT_FALSE(traits.sixel);
+    reply("\x1b[?63;1;2;4;6;9;15;22c");
+    EXPECT_TRUE(traits.sixel);
+    reply("\x1b_Gi=31;ENOTSUPPORTED\x1b\\");
+    EXPECT_FALSE(traits.kitty_graphics);
+    reply("\x1b_Gi=31;OK\x1b\\");
+    EXPECT_TRUE(traits.kitty_graphics);
+    reply("\x1b[4;800;1000t");  // text area: 10x20 cells
+    EXPECT_EQ(traits.cell, (PixelSize{10, 20}));
+    reply("\x1b[6;17;8t");  // a cell's own size wins
+    EXPECT_EQ(traits.cell, (PixelSize{8, 17}));
+    reply("\x1b[6;0;0t");  // implausible: ignored
+    EXPECT_EQ(traits.cell, (PixelSize{8, 17}));
+    reply("\x1b[?1;0;256S\x1b[?2;0;1000;900S\x1b[?2;3;0S");
+    EXPECT_EQ(traits.colour_registers, 256);
+    EXPECT_EQ(traits.sixel_limit, (PixelSize{1000, 900}));
+
+    EXPECT_EQ(cell_from_window({80, 24, 800, 480}), (PixelSize{10, 20}));
+    EXPECT_EQ(cell_from_window({80, 24, 0, 0}), (PixelSize{}));
+    EXPECT_EQ(cell_from_window({80, 24, 80, 24}), (PixelSize{}));  // one pixel a cell: not real
+}
+
+std::vector<std::uint8_t> from_base64(const std::string& text) {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        const std::string alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const std::size_t value = alphabet.find(c);
+        if (value == std::string::npos) {
+            continue;  // padding
+        }
+        bits = (bits << 6) | static_cast<std::uint32_t>(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes.push_back(static_cast<std::uint8_t>(bits >> count));
+        }
+    }
+    return bytes;
+}
+
+TEST(KittyImage, ChunksCarryTheExactPixels) {
+    const PixelSize size{300, 200};  // large enough for several chunks
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size.width) * size.height * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        rgb[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
+    }
+    const std::string sequence = kitty_image(rgb, size, 3, 5, 42);
+
+    std::string payload;
+    std::vector<std::string> controls;
+    for (std::size_t start = 0; start < sequence.size();) {
+        ASSERT_EQ(sequence.compare(start, 3, "\x1b_G"), 0);
+        const std::size_t end = sequence.find("\x1b\\", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string chunk = sequence.substr(start + 3, end - start - 3);
+        const std::size_t semicolon = chunk.find(';');
+        controls.push_back(chunk.substr(0, semicolon));
+        EXPECT_LE(chunk.size() - semicolon - 1, 4096U);
+        payload += chunk.substr(semicolon + 1);
+        start = end + 2;
+    }
+    ASSERT_GE(controls.size(), 2U);
+    EXPECT_EQ(controls.front(), "a=T,f=24,o=z,s=300,v=200,i=42,X=3,Y=5,C=1,q=2,m=1");
+    for (std::size_t i = 1; i + 1 < controls.size(); ++i) {
+        EXPECT_EQ(controls[i], "m=1");
+    }
+    EXPECT_EQ(controls.back(), "m=0");
+
+    const std::vector<std::uint8_t> compressed = from_base64(payload);
+    std::vector<std::uint8_t> pixels(rgb.size());
+    uLongf length = static_cast<uLongf>(pixels.size());
+    ASSERT_EQ(uncompress(pixels.data(), &length, compressed.data(),
+                         static_cast<uLong>(compressed.size())),
+              Z_OK);
+    EXPECT_EQ(length, rgb.size());
+    EXPECT_EQ(pixels, rgb);
+    EXPECT_EQ(kitty_delete(42), "\x1b_Ga=d,d=I,i=42,q=2\x1b\\");
+}
+
+TEST(Base64, PadsTheLastGroup) {
+    EXPECT_EQ(base64({}), "");
+    EXPECT_EQ(base64({'M'}), "TQ==");
+    EXPECT_EQ(base64({'M', 'a'}), "TWE=");
+    EXPECT_EQ(base64({'M', 'a', 'n'}), "TWFu");
+}
+
+TEST(SixelImage, UsesTheGivenPaletteAndIndicesUnchanged) {
+    const PixelSize size{64, 13};  // a height that is not a multiple of six
+    std::vector<std::uint8_t> indices(static_cast<std::size_t>(size.width) * size.height);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+            indices[static_cast<std::size_t>(y) * size.width + x] =
+                static_cast<std::uint8_t>((x / 4 + y) % 16);
+        }
+    }
+    std::string data = encode_sixel(indices, size, standard_palette);
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data.rfind("\x1bP", 0), 0U);
+    EXPECT_EQ(data.substr(data.size() - 2), "\x1b\\");
+    EXPECT_EQ(data.find('\x90'), std::string::npos);  // 7-bit controls only
+
+    unsigned char* pixels = nullptr;
+    unsigned char* palette = nullptr;
+    int width = 0;
+    int height = 0;
+    int colours = 0;
+    ASSERT_TRUE(SIXEL_SUCCEEDED(sixel_decode_raw(reinterpret_cast<unsigned char*>(data.data()),
+                                                 static_cast<int>(data.size()), &pixels, &width,
+                                                 &height, &palette, &colours, nullptr)));
+    ASSERT_EQ(width, size.width);
+    ASSERT_EQ(height, size.height);
+    // Sixel colours are percentages, so each channel is within one percent step.
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const Rgb8 expected = standard_palette[indices[i]];
+        const unsigned char* got = palette + 3 * pixels[i];
+        ASSERT_NEAR(got[0], expected.red, 3) << "pixel " << i;
+        ASSERT_NEAR(got[1], expected.green, 3) << "pixel " << i;
+        ASSERT_NEAR(got[2], expected.blue, 3) << "pixel " << i;
+    }
+    sixel_allocator_t* allocator = nullptr;
+    sixel_allocator_new(&allocator, nullptr, nullptr, nullptr, nullptr);
+    sixel_allocator_free(allocator, pixels);
+    sixel_allocator_free(allocator, palette);
+    sixel_allocator_unref(allocator);
+}
+
+}  // namespace
+}  // namespace triplane::platform::terminal
