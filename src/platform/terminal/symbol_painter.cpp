@@ -12,10 +12,6 @@ namespace triplane::platform::terminal {
 
 namespace {
 
-// chafa's internal cell is 8x8 pixels; each quarter is one block of the symbol grid.
-constexpr int chafa_cell_pixels = 8;
-constexpr int blocks_per_cell = 2;
-
 struct TermInfoRelease {
     void operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
 };
@@ -38,6 +34,17 @@ TermInfo detect_term_info() {
     return TermInfo{chafa_term_db_detect(chafa_term_db_get_default(), environ)};
 }
 
+// The detected sequences, with plain ANSI ones for any it lacks: the colour depth is chosen
+// apart from this, and a sequence missing from the database must not drop the colours.
+TermInfo printing_term_info() {
+    TermInfo info = detect_term_info();
+    const TermInfo fallback{chafa_term_db_get_fallback_info(chafa_term_db_get_default())};
+    if (info && fallback) {
+        chafa_term_info_supplement(info.get(), fallback.get());
+    }
+    return info;
+}
+
 ChafaCanvasMode canvas_mode(SymbolColours colours) {
     switch (colours) {
         case SymbolColours::truecolor:
@@ -54,16 +61,23 @@ ChafaCanvasMode canvas_mode(SymbolColours colours) {
 
 class SymbolPainter final : public Painter {
 public:
-    explicit SymbolPainter(SymbolColours colours) : colours_(colours), term_info_(detect_term_info()) {}
+    explicit SymbolPainter(SymbolColours colours) : colours_(colours), term_info_(printing_term_info()) {}
 
     std::string paint(const EmulatedAdapter& screen, const CellGrid& grid) override {
         const Placement placement = place_cells(grid);
         if (placement.size.width <= 0 || !term_info_) {
             return {};
         }
-        const std::vector<std::uint8_t> pixels = cell_pixels(screen, placement.size);
-        const PixelSize pixel_size{placement.size.width * chafa_cell_pixels,
-                                   placement.size.height * chafa_cell_pixels};
+        // The whole screen goes to chafa, which averages it down to the cells: at a few
+        // blocks a cell, picking single pixels would drop the thin lines of a picture.
+        const VideoMode& mode = screen.mode();
+        std::vector<std::uint8_t> pixels;
+        pixels.reserve(static_cast<std::size_t>(mode.width) * mode.height * 3);
+        for (const std::uint8_t index : screen_indices(screen)) {
+            const Rgb8 colour = mode.palette[index];
+            pixels.insert(pixels.end(), {colour.red, colour.green, colour.blue});
+        }
+        const PixelSize pixel_size{mode.width, mode.height};
 
         const std::unique_ptr<ChafaSymbolMap, SymbolMapRelease> symbols{chafa_symbol_map_new()};
         chafa_symbol_map_add_by_tags(symbols.get(),
@@ -75,7 +89,7 @@ public:
         chafa_canvas_config_set_geometry(config.get(), placement.size.width, placement.size.height);
         chafa_canvas_config_set_canvas_mode(config.get(), canvas_mode(colours_));
         chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
-        chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
+        chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_AVERAGE);
         chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
         chafa_canvas_config_set_work_factor(config.get(), 1.0F);
         const std::unique_ptr<ChafaCanvas, CanvasRelease> canvas{chafa_canvas_new(config.get())};
@@ -108,29 +122,6 @@ public:
     }
 
 private:
-    // RGB pixels at chafa's resolution, each block of 4x4 one colour of the screen.
-    static std::vector<std::uint8_t> cell_pixels(const EmulatedAdapter& screen, PixelSize cells) {
-        const VideoMode& mode = screen.mode();
-        const PixelSize blocks{cells.width * blocks_per_cell, cells.height * blocks_per_cell};
-        const std::vector<std::uint8_t> indices =
-            scale_nearest(screen_indices(screen), {mode.width, mode.height}, blocks);
-        const PixelSize size{cells.width * chafa_cell_pixels, cells.height * chafa_cell_pixels};
-        return expand_blocks(indices, blocks, size, mode.palette);
-    }
-
-    static std::vector<std::uint8_t> expand_blocks(const std::vector<std::uint8_t>& indices,
-                                                   PixelSize blocks, PixelSize size,
-                                                   std::span<const Rgb8> palette) {
-        const std::vector<std::uint8_t> expanded = scale_nearest(indices, blocks, size);
-        std::vector<std::uint8_t> rgb;
-        rgb.reserve(expanded.size() * 3);
-        for (const std::uint8_t index : expanded) {
-            const Rgb8 colour = palette[index];
-            rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
-        }
-        return rgb;
-    }
-
     SymbolColours colours_;
     TermInfo term_info_;
 };

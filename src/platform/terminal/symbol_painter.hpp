@@ -1,7 +1,7 @@
 #pragma once
-// Unicode block symbols through libchafa, on the cell grid, in the best colours the terminal
-// has. The screen is first scaled (nearest-neighbour) to two blocks a cell each way, so every
-// quarter cell shows one palette colour and chafa never blends neighbouring pixels.
+// Unicode block symbols (solid, halves, quadrants) through libchafa, on the cell grid in the
+// monitor's shape, in the best colours the terminal has. A cell stands for many pixels, so chafa
+// averages them: colours can mix at edges, but thin lines stay visible.
 
 #include <memory>
 
