@@ -1,17 +1,22 @@
 #include "platform/window/sdl_resources.hpp"
 
+#include "platform/window/library_allocations.hpp"
+
 namespace triplane::platform::sdl {
 
 namespace {
 
 // Settings that must be in place before SDL starts its video subsystem.
-void prepare_hints() {
+void prepare_hints(const char* drivers) {
     // The process ends by SIGINT, SIGTERM and SIGHUP as any other program would; SDL's own
     // handlers would turn them into a quit event we'd only see at the next key wait.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A desktop window only: never take over the console's display through KMS/DRM.
-    // SDL_VIDEODRIVER in the environment still wins, for users who choose a driver themselves.
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11,wayland", SDL_HINT_DEFAULT);
+    // A driver the user names in SDL_VIDEODRIVER still wins.
+    const char* chosen_driver = SDL_getenv("SDL_VIDEODRIVER");
+    if (chosen_driver == nullptr || *chosen_driver == '\0') {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers, SDL_HINT_OVERRIDE);
+    }
     // Viewing a picture is no reason to keep the screen saver away or the compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -21,8 +26,9 @@ void prepare_hints() {
 
 }  // namespace
 
-std::unique_ptr<VideoSubsystem> VideoSubsystem::open() {
-    prepare_hints();
+std::unique_ptr<VideoSubsystem> VideoSubsystem::open(const char* drivers) {
+    prepare_hints(drivers);
+    const LibrarySetUpAllocations set_up;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return nullptr;
     }

@@ -24,8 +24,8 @@ using UniqueTexture = std::unique_ptr<SDL_Texture, TextureDeleter>;
 // SDL's video subsystem (and the connection to the display server) for as long as it lives.
 class VideoSubsystem {
 public:
-    // Null when no video driver can reach a display.
-    static std::unique_ptr<VideoSubsystem> open();
+    // Null when none of `drivers` (SDL's names, comma-separated) can reach a display.
+    static std::unique_ptr<VideoSubsystem> open(const char* drivers);
 
     // Only open() makes one: it holds the key.
     class Started {

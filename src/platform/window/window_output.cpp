@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/window/library_allocations.hpp"
 #include "platform/window/sdl_resources.hpp"
 #include "platform/window/wait_keys.hpp"
 #include "platform/window/window_layout.hpp"
@@ -26,17 +27,32 @@ bool is_set(const char* variable) {
     return value != nullptr && *value != '\0';
 }
 
+// The display servers the environment names, X11 first as SDL prefers it. Null when it names
+// none. A server not named isn't tried: its client library would complain on stderr.
+const char* named_display_drivers() {
+    const bool x11 = is_set("DISPLAY");
+    const bool wayland = is_set("WAYLAND_DISPLAY");
+    if (x11 && wayland) {
+        return "x11,wayland";
+    }
+    if (x11) {
+        return "x11";
+    }
+    return wayland ? "wayland" : nullptr;
+}
+
 // One window showing the emulated screen, from the first mode set until the start mode returns.
 // Drawing presents at most once a display refresh; the key wait shows the whole screen and keeps
 // the window painted until a key (or the close button) ends it.
 class WindowOutput final : public Output {
 public:
-    WindowOutput(const EmulatedAdapter& screen, std::unique_ptr<sdl::VideoSubsystem> video)
-        : screen_(screen), video_(std::move(video)) {}
+    WindowOutput(const EmulatedAdapter& screen, const char* drivers,
+                 std::unique_ptr<sdl::VideoSubsystem> video)
+        : screen_(screen), drivers_(drivers), video_(std::move(video)) {}
 
     bool enter_mode(const VideoMode& mode) override {
         if (!video_) {
-            video_ = sdl::VideoSubsystem::open();
+            video_ = sdl::VideoSubsystem::open(drivers_);
             if (!video_) {
                 return false;
             }
@@ -92,6 +108,7 @@ private:
             desktop = {usable.w, usable.h};
         }
         const PixelSize size = initial_window_size(desktop);
+        const sdl::LibrarySetUpAllocations set_up;
         window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED,
                                        SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
@@ -166,6 +183,7 @@ private:
     }
 
     void present() {
+        const sdl::LibrarySetUpAllocations set_up;
         upload_screen();
         SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
         SDL_RenderClear(renderer_.get());
@@ -183,7 +201,10 @@ private:
     // until the next mode set, but keys still end the wait.
     void rebuild_renderer() {
         texture_.reset();
-        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+        {
+            const sdl::LibrarySetUpAllocations set_up;
+            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+        }
         if (renderer_) {
             texture_ = make_screen_texture(texture_size_);
             uploaded_generation_.reset();
@@ -239,6 +260,7 @@ private:
     }
 
     const EmulatedAdapter& screen_;
+    const char* drivers_;
     std::unique_ptr<sdl::VideoSubsystem> video_;
     sdl::UniqueWindow window_;
     sdl::UniqueRenderer renderer_;
@@ -252,15 +274,16 @@ private:
 }  // namespace
 
 std::unique_ptr<Output> make_window_output(const EmulatedAdapter& screen) {
-    // Without either variable no desktop can be reached; don't start SDL just to learn that.
-    if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY")) {
+    // Without a display named no desktop can be reached; don't start SDL just to learn that.
+    const char* drivers = named_display_drivers();
+    if (drivers == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<sdl::VideoSubsystem> video = sdl::VideoSubsystem::open();
+    std::unique_ptr<sdl::VideoSubsystem> video = sdl::VideoSubsystem::open(drivers);
     if (!video) {
         return nullptr;
     }
-    return std::make_unique<WindowOutput>(screen, std::move(video));
+    return std::make_unique<WindowOutput>(screen, drivers, std::move(video));
 }
 
 }  // namespace triplane::platform

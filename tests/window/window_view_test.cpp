@@ -1,0 +1,282 @@
+// The viewer in a window on a private X server, judged by what the screen shows.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "support/picture_file.hpp"
+#include "support/png_reader.hpp"
+#include "support/process.hpp"
+#include "support/x_server.hpp"
+#include "window/x_client.hpp"
+
+namespace triplane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char title[] = "triplane";
+
+// Stripes of every value across the left half, where a picture out of place or out of shape
+// can't match; a one-pixel checkerboard on the right, where any blur makes colours of its own.
+int test_pattern(int x, int y) {
+    if (x < 320) {
+        return (x / 7 + y / 5) % 8;
+    }
+    return (x + y) % 2 == 0 ? 7 : 1;
+}
+
+struct Area {
+    int x, y, width, height;
+};
+
+// Pixels of the window that don't show what the snapshot holds: inside `picture` (relative to
+// the window) each screen pixel must have the colour of the screen pixel it scales from, give
+// or take one for rounding at pixel edges; outside it, black.
+int mismatched_pixels(const Screenshot& shot, const TopLevelWindow& window, Area picture,
+                      const PngPixels& snapshot) {
+    const auto source_w = static_cast<int>(snapshot.width);
+    const auto source_h = static_cast<int>(snapshot.height);
+    int mismatches = 0;
+    for (int wy = 0; wy < window.height; ++wy) {
+        for (int wx = 0; wx < window.width; ++wx) {
+            const std::array<std::uint8_t, 3> seen = shot.at(window.x + wx, window.y + wy);
+            const int px = wx - picture.x;
+            const int py = wy - picture.y;
+            if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) {
+                mismatches += seen != std::array<std::uint8_t, 3>{0, 0, 0};
+                continue;
+            }
+            const int sx = px * source_w / picture.width;
+            const int sy = py * source_h / picture.height;
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const int x = sx + dx;
+                    const int y = sy + dy;
+                    matched = x >= 0 && y >= 0 && x < source_w && y < source_h &&
+                              snapshot.at(static_cast<std::uint32_t>(x),
+                                          static_cast<std::uint32_t>(y)) == seen;
+                }
+            }
+            mismatches += !matched;
+        }
+    }
+    return mismatches;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+// One viewer run on a private X server, with the picture, snapshot and trace in a temp folder.
+class WindowRun {
+public:
+    WindowRun(const XvfbServer& server, std::vector<std::pair<std::string, std::string>> settings,
+              const std::string& mode_word)
+        : display_(server.display()) {
+        write_file(picture(), encoded_picture(640, 350, test_pattern));
+        settings.emplace_back("TRIPLANE_OUTPUT", "window");
+        settings.emplace_back("TRIPLANE_SNAPSHOT", snapshot_path().string());
+        settings.emplace_back("TRIPLANE_TRACE", trace_path().string());
+        settings.emplace_back("DISPLAY", display_);
+        settings.emplace_back("WAYLAND_DISPLAY", "");  // never the developer's own desktop
+        settings.emplace_back("SDL_VIDEODRIVER", "");
+        viewer_.emplace(ProcessOptions{
+            {triplane_binary(), mode_word, picture().string()}, settings, 30s});
+    }
+
+    std::filesystem::path picture() const { return folder_.path() / "pattern.tpi"; }
+    std::filesystem::path snapshot_path() const { return folder_.path() / "screen.png"; }
+    std::filesystem::path trace_path() const { return folder_.path() / "trace.txt"; }
+    ChildProcess& viewer() { return *viewer_; }
+
+    // The one viewer window, once the whole picture is on screen in `picture` (window
+    // coordinates); fails the test when that doesn't happen.
+    TopLevelWindow wait_for_picture(std::function<Area(const TopLevelWindow&)> picture_area) {
+        TopLevelWindow shown{};
+        int mismatches = -1;
+        const bool ok = eventually([&] {
+            const std::vector<TopLevelWindow> windows = windows_titled(display_, title);
+            const std::optional<PngPixels> snapshot = read_png(snapshot_path());
+            if (windows.size() != 1 || !snapshot) {
+                return false;
+            }
+            shown = windows.front();
+            mismatches = mismatched_pixels(take_screenshot(display_), shown,
+                                           picture_area(shown), *snapshot);
+            return mismatches == 0;
+        });
+        EXPECT_TRUE(ok) << "window " << shown.width << "x" << shown.height << "+" << shown.x
+                        << "+" << shown.y << ", " << mismatches << " pixels wrong";
+        return shown;
+    }
+
+    bool window_gone() {
+        return eventually([&] { return windows_titled(display_, title).empty(); }, 5s);
+    }
+
+    // Presses keys as a person at the X server's keyboard would, with the window focused.
+    void press(unsigned long window, const std::string& key) {
+        const std::vector<std::pair<std::string, std::string>> env{{"DISPLAY", display_}};
+        ASSERT_EQ(run_process({{"xdotool", "windowfocus", "--sync", std::to_string(window)}, env})
+                      .exit_code,
+                  0);
+        ASSERT_EQ(run_process({{"xdotool", "key", key}, env}).exit_code, 0);
+    }
+
+private:
+    std::string display_;
+    TempDir folder_;
+    std::optional<ChildProcess> viewer_;
+};
+
+Area whole_window(const TopLevelWindow& window) { return {0, 0, window.width, window.height}; }
+
+int distinct_colours(const PngPixels& picture) {
+    std::set<std::array<std::uint8_t, 3>> colours;
+    for (std::uint32_t y = 0; y < picture.height; ++y) {
+        for (std::uint32_t x = 0; x < picture.width; ++x) {
+            colours.insert(picture.at(x, y));
+        }
+    }
+    return static_cast<int>(colours.size());
+}
+
+TEST(WindowView, ColourPictureFillsAFourByThreeWindowAndOneKeyEndsIt) {
+    const XvfbServer server{1280, 1024};
+    WindowRun run{server, {}, "vga"};
+    const TopLevelWindow window = run.wait_for_picture(whole_window);
+    EXPECT_EQ(window.width, 960);
+    EXPECT_EQ(window.height, 720);
+    const std::optional<PngPixels> snapshot = read_png(run.snapshot_path());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->height, 350u);
+    EXPECT_GE(distinct_colours(*snapshot), 8);
+
+    run.press(window.id, "shift");
+    run.press(window.id, "ctrl");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(run.viewer().running()) << "a bare modifier ended the wait";
+
+    run.press(window.id, "Escape");
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(run.window_gone());
+
+    // The trace is the one any output gives.
+    TempDir folder;
+    const ProcessResult headless = run_process(
+        {{triplane_binary(), "vga", run.picture().string()},
+         {{"TRIPLANE_OUTPUT", "headless"}, {"TRIPLANE_TRACE", (folder.path() / "t").string()}}});
+    ASSERT_EQ(headless.exit_code, 0);
+    EXPECT_EQ(read_text(run.trace_path()), read_text(folder.path() / "t"));
+}
+
+TEST(WindowView, MonochromeFallbackShowsOneWindowSizedToASmallDesktop) {
+    const XvfbServer server{800, 600};
+    WindowRun run{server, {{"TRIPLANE_ADAPTER", "cga"}}, "vga"};  // colour asked, mode 6 given
+    const TopLevelWindow window = run.wait_for_picture(whole_window);
+    EXPECT_EQ(window.width, 720);
+    EXPECT_EQ(window.height, 540);
+    const std::optional<PngPixels> snapshot = read_png(run.snapshot_path());
+    ASSERT_TRUE(snapshot);
+    EXPECT_EQ(snapshot->height, 200u);
+    EXPECT_EQ(distinct_colours(*snapshot), 2);
+
+    run.press(window.id, "a");
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(run.window_gone());
+    EXPECT_NE(read_text(run.trace_path()).find("set_video_mode 16 0\nset_video_mode 6 1\n"),
+              std::string::npos);
+}
+
+TEST(WindowView, RedrawsLetterboxedAfterResizeAndExposeAndTheCloseButtonEndsIt) {
+    const XvfbServer server{1280, 1024};
+    WindowRun run{server, {}, "vga"};
+    TopLevelWindow window = run.wait_for_picture(whole_window);
+
+    ASSERT_EQ(run_process({{"xdotool", "windowsize", std::to_string(window.id), "1000", "400"},
+                           {{"DISPLAY", server.display()}}})
+                  .exit_code,
+              0);
+    window = run.wait_for_picture([](const TopLevelWindow& w) {
+        return w.width == 1000 && w.height == 400 ? Area{233, 0, 533, 400}
+                                                  : Area{0, 0, 0, 0};
+    });
+
+    {
+        const CoveringWindow cover{server.display(), window.x + 300, window.y + 100, 300, 200};
+        const std::optional<PngPixels> snapshot = read_png(run.snapshot_path());
+        ASSERT_TRUE(snapshot);
+        EXPECT_GT(mismatched_pixels(take_screenshot(server.display()), window,
+                                    {233, 0, 533, 400}, *snapshot),
+                  0);
+    }
+    run.wait_for_picture([](const TopLevelWindow&) { return Area{233, 0, 533, 400}; });
+
+    request_close(server.display(), window.id);
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(run.window_gone());
+}
+
+TEST(WindowView, TerminatingSignalsEndTheRunByThatSignalAndTakeTheWindow) {
+    const XvfbServer server{1280, 1024};
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        WindowRun run{server, {}, "vga"};
+        run.wait_for_picture(whole_window);
+        run.viewer().send_signal(signal);
+        const ProcessResult result = run.viewer().wait();
+        EXPECT_EQ(result.signal, signal) << strsignal(signal);
+        EXPECT_TRUE(run.window_gone()) << strsignal(signal);
+    }
+}
+
+TEST(WindowView, WithoutAReachableDisplayNoModeIsSetAndTheRunFails) {
+    const XvfbServer unused{320, 240};  // its number + 50 is very likely free
+    const std::string unreachable =
+        ":" + std::to_string(std::stoi(unused.display().substr(1)) + 50);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> env;
+    };
+    const Case cases[] = {
+        {"no display variable", {{"DISPLAY", ""}}},
+        {"display not answering", {{"DISPLAY", unreachable}}},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        write_file(folder.path() / "p.tpi", encoded_picture(640, 10, test_pattern));
+        std::vector<std::pair<std::string, std::string>> env = c.env;
+        env.emplace_back("TRIPLANE_OUTPUT", "window");
+        env.emplace_back("TRIPLANE_TRACE", (folder.path() / "t").string());
+        env.emplace_back("WAYLAND_DISPLAY", "");
+        env.emplace_back("SDL_VIDEODRIVER", "");
+        const ProcessResult result = run_process(
+            {{triplane_binary(), "vga", (folder.path() / "p.tpi").string()}, env});
+        EXPECT_EQ(result.exit_code, 8) << c.name;
+        EXPECT_EQ(result.out + result.err, "") << c.name;
+        EXPECT_EQ(read_text(folder.path() / "t"),
+                  "set_video_mode 16 0\nset_video_mode 6 0\nset_video_mode -1 1\n")
+            << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace triplane::testing
