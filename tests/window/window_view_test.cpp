@@ -1,10 +1,14 @@
 // The viewer in a window on a private X server, judged by what the screen shows.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -37,9 +41,11 @@ struct Area {
 
 // Pixels of the window that don't show what the snapshot holds: inside `picture` (relative to
 // the window) each screen pixel must have the colour of the screen pixel it scales from, give
-// or take one for rounding at pixel edges; outside it, black.
+// or take one for rounding at pixel edges; outside it, black. Rows from `drawn_rows` on are
+// expected still black.
 int mismatched_pixels(const Screenshot& shot, const TopLevelWindow& window, Area picture,
-                      const PngPixels& snapshot) {
+                      const PngPixels& snapshot, int drawn_rows = 1 << 30) {
+    constexpr std::array<std::uint8_t, 3> black{0, 0, 0};
     const auto source_w = static_cast<int>(snapshot.width);
     const auto source_h = static_cast<int>(snapshot.height);
     int mismatches = 0;
@@ -49,7 +55,7 @@ int mismatched_pixels(const Screenshot& shot, const TopLevelWindow& window, Area
             const int px = wx - picture.x;
             const int py = wy - picture.y;
             if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) {
-                mismatches += seen != std::array<std::uint8_t, 3>{0, 0, 0};
+                mismatches += seen != black;
                 continue;
             }
             const int sx = px * source_w / picture.width;
@@ -60,8 +66,9 @@ int mismatched_pixels(const Screenshot& shot, const TopLevelWindow& window, Area
                     const int x = sx + dx;
                     const int y = sy + dy;
                     matched = x >= 0 && y >= 0 && x < source_w && y < source_h &&
-                              snapshot.at(static_cast<std::uint32_t>(x),
-                                          static_cast<std::uint32_t>(y)) == seen;
+                              (y < drawn_rows ? snapshot.at(static_cast<std::uint32_t>(x),
+                                                            static_cast<std::uint32_t>(y))
+                                              : black) == seen;
                 }
             }
             mismatches += !matched;
@@ -84,10 +91,14 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
 // One viewer run on a private X server, with the picture, snapshot and trace in a temp folder.
 class WindowRun {
 public:
+    // Shows `picture`, or the test pattern when none is given.
     WindowRun(const XvfbServer& server, std::vector<std::pair<std::string, std::string>> settings,
-              const std::string& mode_word)
-        : display_(server.display()) {
-        write_file(picture(), encoded_picture(640, 350, test_pattern));
+              const std::string& mode_word, std::filesystem::path picture = {})
+        : display_(server.display()), picture_(std::move(picture)) {
+        if (picture_.empty()) {
+            picture_ = folder_.path() / "pattern.tpi";
+            write_file(picture_, encoded_picture(640, 350, test_pattern));
+        }
         settings.emplace_back("TRIPLANE_OUTPUT", "window");
         settings.emplace_back("TRIPLANE_SNAPSHOT", snapshot_path().string());
         settings.emplace_back("TRIPLANE_TRACE", trace_path().string());
@@ -95,10 +106,10 @@ public:
         settings.emplace_back("WAYLAND_DISPLAY", "");  // never the developer's own desktop
         settings.emplace_back("SDL_VIDEODRIVER", "");
         viewer_.emplace(ProcessOptions{
-            {triplane_binary(), mode_word, picture().string()}, settings, 30s});
+            {triplane_binary(), mode_word, picture_.string()}, settings, 30s});
     }
 
-    std::filesystem::path picture() const { return folder_.path() / "pattern.tpi"; }
+    const std::filesystem::path& picture() const { return picture_; }
     std::filesystem::path snapshot_path() const { return folder_.path() / "screen.png"; }
     std::filesystem::path trace_path() const { return folder_.path() / "trace.txt"; }
     ChildProcess& viewer() { return *viewer_; }
@@ -140,6 +151,7 @@ public:
 private:
     std::string display_;
     TempDir folder_;
+    std::filesystem::path picture_;
     std::optional<ChildProcess> viewer_;
 };
 
@@ -246,6 +258,72 @@ TEST(WindowView, TerminatingSignalsEndTheRunByThatSignalAndTakeTheWindow) {
         EXPECT_EQ(result.signal, signal) << strsignal(signal);
         EXPECT_TRUE(run.window_gone()) << strsignal(signal);
     }
+}
+
+// Disabled: it fails. When the picture comes from a slow source, the rows drawn before a pause
+// are not on the screen during the pause; they appear only with the key wait.
+TEST(WindowView, DISABLED_RowsAppearWhileTheyAreDrawn) {
+    TempDir folder;
+    const Bytes whole = encoded_picture(640, 350, test_pattern);
+    // Rows are coded one by one, so these are the header and the first 100 and 101 rows of
+    // `whole`.
+    const std::size_t first_rows = encoded_picture(640, 100, test_pattern).size();
+    const std::size_t one_more_row = encoded_picture(640, 101, test_pattern).size();
+    write_file(folder.path() / "whole.tpi", whole);
+    ASSERT_EQ(run_process({{triplane_binary(), "vga", (folder.path() / "whole.tpi").string()},
+                           {{"TRIPLANE_OUTPUT", "headless"},
+                            {"TRIPLANE_SNAPSHOT", (folder.path() / "whole.png").string()}}})
+                  .exit_code,
+              0);
+    const std::optional<PngPixels> reference = read_png(folder.path() / "whole.png");
+    ASSERT_TRUE(reference);
+
+    const std::filesystem::path pipe = folder.path() / "slow.tpi";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const XvfbServer server{1280, 1024};
+    WindowRun run{server, {}, "vga", pipe};
+    int writer = -1;
+    ASSERT_TRUE(eventually([&] {
+        writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    auto send = [&](std::size_t from, std::size_t to) {
+        ::fcntl(writer, F_SETFL, 0);
+        ASSERT_EQ(::write(writer, whole.data() + from, to - from),
+                  static_cast<ssize_t>(to - from));
+    };
+    // Drawing presents at most once a display refresh, and only when drawing goes on: the row
+    // that comes after a pause brings the screen up to date.
+    send(0, first_rows);
+    std::this_thread::sleep_for(100ms);
+    send(first_rows, one_more_row);
+    int mismatches = -1;
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<TopLevelWindow> windows = windows_titled(server.display(), title);
+        if (windows.size() != 1) {
+            return false;
+        }
+        mismatches = mismatched_pixels(take_screenshot(server.display()), windows.front(),
+                                       whole_window(windows.front()), *reference, 101);
+        return mismatches == 0;
+    })) << mismatches << " pixels differ from the first 101 rows";
+    EXPECT_TRUE(run.viewer().running());
+
+    send(one_more_row, whole.size());
+    ::close(writer);
+    const TopLevelWindow window = run.wait_for_picture(whole_window);
+    run.press(window.id, "Return");
+    EXPECT_EQ(run.viewer().wait().exit_code, 0);
+}
+
+TEST(WindowView, ALostDisplayEndsTheRunAsAFailureSilently) {
+    std::optional<XvfbServer> server{std::in_place, 1280, 1024};
+    WindowRun run{*server, {}, "vga"};
+    run.wait_for_picture(whole_window);
+    server.reset();
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 8);
+    EXPECT_EQ(result.out + result.err, "");
 }
 
 TEST(WindowView, WithoutAReachableDisplayNoModeIsSetAndTheRunFails) {

@@ -1,5 +1,10 @@
 #include "platform/window/sdl_resources.hpp"
 
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/window/library_allocations.hpp"
 
 namespace triplane::platform::sdl {
@@ -24,6 +29,14 @@ void prepare_hints(const char* drivers) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 }
 
+// The host's failure exit code.
+constexpr int lost_display_exit = 8;
+
+// Xlib's default handler for a lost connection prints to stderr and exits with 1. A display that
+// goes away (the server ends, the window's client is killed) ends the run as a failure, silently,
+// without the exit-time clean-up that would talk to the dead connection again.
+int end_run_on_lost_display(Display* /*display*/) { std::_Exit(lost_display_exit); }
+
 }  // namespace
 
 std::unique_ptr<VideoSubsystem> VideoSubsystem::open(const char* drivers) {
@@ -31,6 +44,10 @@ std::unique_ptr<VideoSubsystem> VideoSubsystem::open(const char* drivers) {
     const LibrarySetUpAllocations set_up;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        XSetIOErrorHandler(end_run_on_lost_display);
     }
     return std::make_unique<VideoSubsystem>(Started{});
 }

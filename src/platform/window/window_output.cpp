@@ -78,9 +78,11 @@ public:
 
     void screen_changed() override {
         if (window_ && Clock::now() - last_present_ >= frame_interval_) {
-            // Keeps the desktop's events flowing while drawing; keys stay queued for the wait.
-            SDL_PumpEvents();
             present();
+            // Sends the frame to the display server now, as drawing may stop here for a while
+            // (a slow source), and keeps the desktop's events flowing; keys stay queued for
+            // the wait.
+            SDL_PumpEvents();
         }
     }
 
