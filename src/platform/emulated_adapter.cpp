@@ -21,11 +21,22 @@ bool EmulatedAdapter::can_show(const VideoMode& mode) const {
 }
 
 void EmulatedAdapter::set_graphics_mode(const VideoMode& mode) {
+    const std::lock_guard<std::mutex> lock{screen_mutex_};
     mode_ = mode;
-    clear();
+    clear_planes();
+}
+
+void EmulatedAdapter::set_text_mode() {
+    const std::lock_guard<std::mutex> lock{screen_mutex_};
+    mode_.reset();
 }
 
 void EmulatedAdapter::clear() {
+    const std::lock_guard<std::mutex> lock{screen_mutex_};
+    clear_planes();
+}
+
+void EmulatedAdapter::clear_planes() {
     for (Plane& plane : planes_) {
         plane.fill(0);
     }
@@ -34,6 +45,7 @@ void EmulatedAdapter::clear() {
 
 bool EmulatedAdapter::put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture,
                                 std::int16_t action) {
+    const std::lock_guard<std::mutex> lock{screen_mutex_};
     if (!mode_ || action != replace_action) {
         return false;
     }

@@ -1,9 +1,13 @@
 #pragma once
 // The display adapter as the viewer's PC had it: planar display memory, a text mode active at
 // start, and the graphics modes the adapter kind can show. Outputs read the screen from here.
+//
+// The viewer's thread is the only writer. An output that reads the screen on a thread of its own
+// holds lock_screen() while it reads; every change takes the same lock.
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -25,7 +29,7 @@ public:
 
     // Entering a mode clears display memory, as a mode set does.
     void set_graphics_mode(const VideoMode& mode);
-    void set_text_mode() { mode_.reset(); }
+    void set_text_mode();
     bool in_graphics_mode() const { return mode_.has_value(); }
     // Only meaningful in a graphics mode.
     const VideoMode& mode() const { return *mode_; }
@@ -42,7 +46,13 @@ public:
     // Counts every change of the screen, so outputs can tell whether to repaint.
     std::uint64_t generation() const { return generation_; }
 
+    // Keeps the screen from changing while held. Readers on the writing thread need not take it.
+    [[nodiscard]] std::unique_lock<std::mutex> lock_screen() const {
+        return std::unique_lock<std::mutex>{screen_mutex_};
+    }
+
 private:
+    void clear_planes();
     void set_bits(int plane, int x, int y, const std::uint8_t* bits, int width);
 
     static constexpr int bytes_per_line = max_screen_width / 8;
@@ -52,6 +62,7 @@ private:
     std::optional<VideoMode> mode_;
     std::array<Plane, max_bit_planes> planes_{};
     std::uint64_t generation_ = 0;
+    mutable std::mutex screen_mutex_;
 };
 
 }  // namespace triplane::platform

@@ -260,15 +260,14 @@ TEST(WindowView, TerminatingSignalsEndTheRunByThatSignalAndTakeTheWindow) {
     }
 }
 
-// Disabled: it fails. When the picture comes from a slow source, the rows drawn before a pause
-// are not on the screen during the pause; they appear only with the key wait.
-TEST(WindowView, DISABLED_RowsAppearWhileTheyAreDrawn) {
+// A picture from a slow source: the rows drawn before the source pauses are on the screen during
+// the pause, the window redraws when uncovered while the viewer is blocked reading, and a key
+// pressed then ends the view only once the rest has come.
+TEST(WindowView, RowsDrawnBeforeAPauseShowAndTheWindowStaysResponsive) {
     TempDir folder;
     const Bytes whole = encoded_picture(640, 350, test_pattern);
-    // Rows are coded one by one, so these are the header and the first 100 and 101 rows of
-    // `whole`.
+    // Rows are coded one by one, so this is the header and the first 100 rows of `whole`.
     const std::size_t first_rows = encoded_picture(640, 100, test_pattern).size();
-    const std::size_t one_more_row = encoded_picture(640, 101, test_pattern).size();
     write_file(folder.path() / "whole.tpi", whole);
     ASSERT_EQ(run_process({{triplane_binary(), "vga", (folder.path() / "whole.tpi").string()},
                            {{"TRIPLANE_OUTPUT", "headless"},
@@ -292,28 +291,39 @@ TEST(WindowView, DISABLED_RowsAppearWhileTheyAreDrawn) {
         ASSERT_EQ(::write(writer, whole.data() + from, to - from),
                   static_cast<ssize_t>(to - from));
     };
-    // Drawing presents at most once a display refresh, and only when drawing goes on: the row
-    // that comes after a pause brings the screen up to date.
-    send(0, first_rows);
-    std::this_thread::sleep_for(100ms);
-    send(first_rows, one_more_row);
+    TopLevelWindow window{};
     int mismatches = -1;
-    EXPECT_TRUE(eventually([&] {
+    auto first_rows_shown = [&] {
         const std::vector<TopLevelWindow> windows = windows_titled(server.display(), title);
         if (windows.size() != 1) {
             return false;
         }
-        mismatches = mismatched_pixels(take_screenshot(server.display()), windows.front(),
-                                       whole_window(windows.front()), *reference, 101);
+        window = windows.front();
+        mismatches = mismatched_pixels(take_screenshot(server.display()), window,
+                                       whole_window(window), *reference, 100);
         return mismatches == 0;
-    })) << mismatches << " pixels differ from the first 101 rows";
+    };
+
+    send(0, first_rows);
+    EXPECT_TRUE(eventually(first_rows_shown)) << mismatches << " pixels differ from 100 rows";
     EXPECT_TRUE(run.viewer().running());
 
-    send(one_more_row, whole.size());
-    ::close(writer);
-    const TopLevelWindow window = run.wait_for_picture(whole_window);
+    { const CoveringWindow cover{server.display(), window.x + 100, window.y + 50, 400, 300}; }
+    EXPECT_TRUE(eventually(first_rows_shown)) << mismatches << " pixels wrong after the cover";
+
     run.press(window.id, "Return");
-    EXPECT_EQ(run.viewer().wait().exit_code, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(run.viewer().running()) << "a key ended the view before the picture was complete";
+
+    send(first_rows, whole.size());
+    ::close(writer);
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    const std::optional<PngPixels> shown = read_png(run.snapshot_path());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->rgb, reference->rgb);
+    EXPECT_TRUE(run.window_gone());
 }
 
 TEST(WindowView, ALostDisplayEndsTheRunAsAFailureSilently) {

@@ -1,26 +1,33 @@
 #include "platform/window/window_output.hpp"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdint>
+#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "platform/window/library_allocations.hpp"
+#include "platform/window/screen_window.hpp"
 #include "platform/window/sdl_resources.hpp"
-#include "platform/window/wait_keys.hpp"
-#include "platform/window/window_layout.hpp"
 
 namespace triplane::platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ScreenWindow::Clock;
 
-constexpr char window_title[] = "triplane";
-constexpr int fallback_refresh_rate = 60;
+// How long the window thread sleeps when nothing is due; requests wake it at once, so this is
+// only a safety net.
+constexpr int idle_wait_ms = 1000;
+// Events handled in one go before the thread looks at requests again.
+constexpr int events_per_turn = 64;
 
 bool is_set(const char* variable) {
     const char* value = std::getenv(variable);
@@ -41,236 +48,279 @@ const char* named_display_drivers() {
     return wayland ? "wayland" : nullptr;
 }
 
-// One window showing the emulated screen, from the first mode set until the start mode returns.
-// Drawing presents at most once a display refresh; the key wait shows the whole screen and keeps
-// the window painted until a key (or the close button) ends it.
+// While it lives, threads started get every signal blocked but the faults a thread raises
+// itself, so signals sent to the process reach the starting thread as they would without the
+// new one. The starting thread's own mask is kept.
+class SignalsBlockedForNewThreads {
+public:
+    SignalsBlockedForNewThreads() {
+        sigset_t blocked;
+        sigfillset(&blocked);
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) {
+            sigdelset(&blocked, fault);
+        }
+        pthread_sigmask(SIG_BLOCK, &blocked, &saved_);
+    }
+    ~SignalsBlockedForNewThreads() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsBlockedForNewThreads(const SignalsBlockedForNewThreads&) = delete;
+    SignalsBlockedForNewThreads& operator=(const SignalsBlockedForNewThreads&) = delete;
+
+private:
+    sigset_t saved_{};
+};
+
+// Milliseconds until `when`, rounded up so a wait never ends before it; zero when it has passed.
+int milliseconds_until(Clock::time_point when) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, idle_wait_ms));
+}
+
+// The emulated screen in a desktop window, from the first mode set until the start mode returns.
+//
+// A thread of the output's own makes every SDL call that touches the display (SDL's video on X11
+// must stay on one thread), so the window keeps presenting and answering the desktop while the
+// viewer is blocked reading a slow source. The viewer's thread only posts requests and waits for
+// answers; its one SDL call is SDL_PushEvent, which SDL makes safe from any thread, to wake the
+// window thread from its event wait.
+//
+// Drawing presents at most once a display refresh, and a change that came within a refresh is
+// presented when that refresh is over. The key wait shows the whole screen, then ends with the
+// next key (or close button) the window got, one pressed while drawing included.
 class WindowOutput final : public Output {
 public:
-    WindowOutput(const EmulatedAdapter& screen, const char* drivers,
-                 std::unique_ptr<sdl::VideoSubsystem> video)
-        : screen_(screen), drivers_(drivers), video_(std::move(video)) {}
+    WindowOutput(const EmulatedAdapter& screen, const char* drivers)
+        : screen_(screen), drivers_(drivers) {}
+    WindowOutput(const WindowOutput&) = delete;
+    WindowOutput& operator=(const WindowOutput&) = delete;
+    ~WindowOutput() override { stop_thread(); }
+
+    // Starts the window thread and its SDL video; false (and no thread) when no display answers.
+    bool start_thread() {
+        {
+            const std::lock_guard<std::mutex> lock{mutex_};
+            requests_ = {};
+            answers_ = {};
+        }
+        {
+            const SignalsBlockedForNewThreads blocked;
+            thread_ = std::thread{[this] { run_window_thread(); }};
+        }
+        std::unique_lock<std::mutex> lock{mutex_};
+        answered_.wait(lock, [&] { return answers_.video_started.has_value(); });
+        const bool started = *answers_.video_started;
+        lock.unlock();
+        if (!started) {
+            thread_.join();
+        }
+        return started;
+    }
 
     bool enter_mode(const VideoMode& mode) override {
-        if (!video_) {
-            video_ = sdl::VideoSubsystem::open(drivers_);
-            if (!video_) {
-                return false;
-            }
-        }
-        const bool opened_here = !window_;
-        if (opened_here && !open_window()) {
-            close_window();
+        if (!thread_.joinable() && !start_thread()) {
             return false;
         }
-        sdl::UniqueTexture texture = make_screen_texture({mode.width, mode.height});
-        if (!texture) {
-            if (opened_here) {
-                close_window();
-            }
-            return false;
+        std::unique_lock<std::mutex> lock{mutex_};
+        requests_.mode = PixelSize{mode.width, mode.height};
+        answers_.mode_shown.reset();
+        wake_window_thread();
+        answered_.wait(lock, [&] { return answers_.mode_shown.has_value(); });
+        const bool shown = *answers_.mode_shown;
+        lock.unlock();
+        if (shown) {
+            window_shown_ = true;
+        } else if (!window_shown_) {
+            stop_thread();  // nothing of this try stays behind
         }
-        texture_ = std::move(texture);
-        texture_size_ = {mode.width, mode.height};
-        uploaded_generation_.reset();
-        present();  // a mode set blanks the screen at once
-        return true;
+        return shown;
     }
 
     void screen_changed() override {
-        if (window_ && Clock::now() - last_present_ >= frame_interval_) {
-            present();
-            // Sends the frame to the display server now, as drawing may stop here for a while
-            // (a slow source), and keeps the desktop's events flowing; keys stay queued for
-            // the wait.
-            SDL_PumpEvents();
+        const std::lock_guard<std::mutex> lock{mutex_};
+        if (!requests_.screen_changed) {
+            requests_.screen_changed = true;
+            wake_window_thread();
         }
     }
 
     void wait_key() override {
-        if (!window_) {
+        if (!window_shown_) {
             return;
         }
-        present();
-        SDL_Event event;
-        while (SDL_WaitEvent(&event) != 0) {
-            if (ends_wait(event)) {
-                return;
-            }
-        }
-        // The event queue is broken; waiting on would hang for good, so the wait ends here.
+        std::unique_lock<std::mutex> lock{mutex_};
+        requests_.show_whole_screen = true;
+        answers_.whole_screen_shown = false;
+        wake_window_thread();
+        answered_.wait(lock, [&] { return answers_.whole_screen_shown && answers_.keys > 0; });
+        --answers_.keys;
     }
 
-    void leave_mode() override { close_window(); }
+    void leave_mode() override {
+        stop_thread();
+        window_shown_ = false;
+    }
 
 private:
-    bool open_window() {
-        SDL_Rect usable{};
-        PixelSize desktop{};
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            desktop = {usable.w, usable.h};
-        }
-        const PixelSize size = initial_window_size(desktop);
-        const sdl::LibrarySetUpAllocations set_up;
-        window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED,
-                                       SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                                       SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
-        if (!window_) {
-            return false;
-        }
-        // No vsync: a present must never wait for the display, or drawing row by row would
-        // take a refresh per row. The frame interval below does the pacing instead.
-        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-        if (!renderer_) {
-            return false;
-        }
-        frame_interval_ = refresh_interval();
-        return true;
-    }
+    // What the viewer's thread asks of the window thread.
+    struct Requests {
+        std::optional<PixelSize> mode;
+        bool screen_changed = false;
+        bool show_whole_screen = false;
+        bool quit = false;
+    };
+    // What the window thread tells the viewer's thread.
+    struct Answers {
+        std::optional<bool> video_started;
+        std::optional<bool> mode_shown;
+        bool whole_screen_shown = false;
+        int keys = 0;  // presses that end a key wait, not yet taken by one
+    };
+    // One turn's work for the window thread, taken from the requests.
+    struct Turn {
+        std::optional<PixelSize> mode;
+        bool present = false;
+        bool show_whole_screen = false;
+        bool frame_pending = false;  // a change waits for the next refresh
+        bool quit = false;
+    };
 
-    std::chrono::microseconds refresh_interval() const {
-        SDL_DisplayMode display{};
-        int rate = fallback_refresh_rate;
-        if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window_.get()), &display) == 0 &&
-            display.refresh_rate > 0) {
-            rate = display.refresh_rate;
-        }
-        return std::chrono::microseconds{1'000'000 / rate};
-    }
-
-    // A black texture of the mode's pixels, stretched to the picture area when presented.
-    sdl::UniqueTexture make_screen_texture(PixelSize size) const {
-        sdl::UniqueTexture texture{SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                                     SDL_TEXTUREACCESS_STREAMING, size.width,
-                                                     size.height)};
-        if (!texture) {
-            return nullptr;
-        }
-        SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) {
-            return nullptr;
-        }
-        std::memset(pixels, 0, static_cast<std::size_t>(pitch) * size.height);
-        SDL_UnlockTexture(texture.get());
-        return texture;
-    }
-
-    // Copies the adapter's screen into the texture when it changed since the last copy.
-    void upload_screen() {
-        if (!screen_.in_graphics_mode() || uploaded_generation_ == screen_.generation()) {
+    void stop_thread() {
+        if (!thread_.joinable()) {
             return;
         }
-        const VideoMode& mode = screen_.mode();
-        if (PixelSize{mode.width, mode.height} != texture_size_) {
-            return;  // the adapter hasn't entered the texture's mode yet
+        {
+            const std::lock_guard<std::mutex> lock{mutex_};
+            requests_.quit = true;
+            wake_window_thread();
         }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture_.get(), nullptr, &pixels, &pitch) != 0) {
+        thread_.join();
+    }
+
+    // Called with mutex_ held.
+    void wake_window_thread() {
+        requested_.notify_one();
+        if (events_accepted_) {
+            const sdl::LibrarySetUpAllocations set_up;
+            SDL_Event wake{};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        }
+    }
+
+    // Everything below runs on the window thread.
+
+    void run_window_thread() {
+        std::unique_ptr<sdl::VideoSubsystem> video = sdl::VideoSubsystem::open(drivers_);
+        {
+            const std::lock_guard<std::mutex> lock{mutex_};
+            answers_.video_started = video != nullptr;
+            events_accepted_ = video != nullptr;
+        }
+        answered_.notify_all();
+        if (!video) {
             return;
         }
-        auto* rows = static_cast<std::uint8_t*>(pixels);
-        for (int y = 0; y < mode.height; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(rows + static_cast<std::ptrdiff_t>(y) * pitch);
-            for (int x = 0; x < mode.width; ++x) {
-                const Rgb8 colour = screen_.colour(x, y);
-                row[x] = std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 |
-                         colour.blue;
+        ScreenWindow window;
+        for (;;) {
+            const Turn turn = take_turn(window);
+            if (turn.quit) {
+                break;
+            }
+            if (turn.mode) {
+                const bool shown = window.show_mode(*turn.mode);
+                answer([&] { answers_.mode_shown = shown; });
+            }
+            if (turn.present) {
+                window.present_screen(screen_);
+            }
+            if (turn.show_whole_screen) {
+                answer([&] { answers_.whole_screen_shown = true; });
+            }
+            if (window.is_open()) {
+                handle_events(window, turn.frame_pending);
             }
         }
-        SDL_UnlockTexture(texture_.get());
-        uploaded_generation_ = screen_.generation();
-    }
-
-    void present() {
-        const sdl::LibrarySetUpAllocations set_up;
-        upload_screen();
-        SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
-        SDL_RenderClear(renderer_.get());
-        PixelSize drawable{};
-        if (SDL_GetRendererOutputSize(renderer_.get(), &drawable.width, &drawable.height) == 0) {
-            const PixelArea area = picture_area(drawable);
-            const SDL_Rect target{area.x, area.y, area.width, area.height};
-            SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
-        }
-        SDL_RenderPresent(renderer_.get());
-        last_present_ = Clock::now();
-    }
-
-    // Rebuilds what a lost rendering device took with it; without a renderer nothing is drawn
-    // until the next mode set, but keys still end the wait.
-    void rebuild_renderer() {
-        texture_.reset();
         {
-            const sdl::LibrarySetUpAllocations set_up;
-            renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+            // No wake-ups from here on: SDL's event queue goes with its video.
+            const std::lock_guard<std::mutex> lock{mutex_};
+            events_accepted_ = false;
         }
-        if (renderer_) {
-            texture_ = make_screen_texture(texture_size_);
-            uploaded_generation_.reset();
-        }
+        window.close();
+        video.reset();
     }
 
-    // Handles one event of the key wait; true when it ends the wait.
-    bool ends_wait(const SDL_Event& event) {
-        switch (event.type) {
-            case SDL_KEYDOWN:
-                return ends_key_wait(event.key);
-            case SDL_QUIT:
-                return true;
-            case SDL_WINDOWEVENT:
-                switch (event.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE:
-                        // The close button is the key the user meant; the quit SDL sends
-                        // for the last window is the same request.
-                        SDL_FlushEvent(SDL_QUIT);
-                        return true;
-                    case SDL_WINDOWEVENT_EXPOSED:
-                    case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    case SDL_WINDOWEVENT_SHOWN:
-                    case SDL_WINDOWEVENT_RESTORED:
-                        repaint();
-                        return false;
-                    default:
-                        return false;
-                }
-            case SDL_RENDER_DEVICE_RESET:
-                rebuild_renderer();
-                repaint();
-                return false;
-            case SDL_RENDER_TARGETS_RESET:
-                repaint();
-                return false;
-            default:
-                return false;
+    // Takes the pending requests. Without a window there are no events to wait for, only
+    // requests.
+    Turn take_turn(const ScreenWindow& window) {
+        std::unique_lock<std::mutex> lock{mutex_};
+        if (!window.is_open()) {
+            requested_.wait(lock, [&] { return requests_.quit || requests_.mode.has_value(); });
         }
+        Turn turn;
+        turn.quit = requests_.quit;
+        turn.mode = std::exchange(requests_.mode, std::nullopt);
+        turn.show_whole_screen = std::exchange(requests_.show_whole_screen, false);
+        const bool due = Clock::now() >= window.next_frame_due();
+        if (requests_.screen_changed && (due || turn.show_whole_screen)) {
+            requests_.screen_changed = false;
+            turn.present = true;
+        }
+        // The key wait's present comes now whatever the pacing says.
+        turn.present = turn.present || turn.show_whole_screen;
+        turn.frame_pending = requests_.screen_changed;
+        return turn;
     }
 
-    void repaint() {
-        if (renderer_ && texture_) {
-            present();
+    template <typename Change>
+    void answer(Change change) {
+        {
+            const std::lock_guard<std::mutex> lock{mutex_};
+            change();
         }
+        answered_.notify_all();
     }
 
-    void close_window() {
-        texture_.reset();
-        renderer_.reset();
-        window_.reset();
-        video_.reset();  // disconnects from the display server
+    // Waits for the next event, or until a pending change is due, then handles what came.
+    void handle_events(ScreenWindow& window, bool frame_pending) {
+        const int timeout = frame_pending ? milliseconds_until(window.next_frame_due())
+                                          : idle_wait_ms;
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeout) == 0) {
+            return;
+        }
+        int keys = 0;
+        bool repaint = false;
+        int handled = 0;
+        do {
+            switch (window.handle(event)) {
+                case ScreenWindow::EventOutcome::key_press:
+                    ++keys;
+                    break;
+                case ScreenWindow::EventOutcome::repaint:
+                    repaint = true;
+                    break;
+                case ScreenWindow::EventOutcome::nothing:
+                    break;
+            }
+        } while (++handled < events_per_turn && SDL_PollEvent(&event) != 0);
+        if (keys > 0) {
+            answer([&] { answers_.keys += keys; });
+        }
+        if (repaint) {
+            window.repaint();
+        }
     }
 
     const EmulatedAdapter& screen_;
     const char* drivers_;
-    std::unique_ptr<sdl::VideoSubsystem> video_;
-    sdl::UniqueWindow window_;
-    sdl::UniqueRenderer renderer_;
-    sdl::UniqueTexture texture_;
-    PixelSize texture_size_;
-    std::optional<std::uint64_t> uploaded_generation_;
-    std::chrono::microseconds frame_interval_{1'000'000 / fallback_refresh_rate};
-    Clock::time_point last_present_{};
+    std::thread thread_;
+    bool window_shown_ = false;  // viewer's thread only
+
+    std::mutex mutex_;
+    std::condition_variable requested_;  // the window thread waits on it while it has no window
+    std::condition_variable answered_;   // the viewer's thread waits on it
+    Requests requests_;
+    Answers answers_;
+    bool events_accepted_ = false;  // SDL's event queue is up, so wake events can be pushed
 };
 
 }  // namespace
@@ -281,11 +331,11 @@ std::unique_ptr<Output> make_window_output(const EmulatedAdapter& screen) {
     if (drivers == nullptr) {
         return nullptr;
     }
-    std::unique_ptr<sdl::VideoSubsystem> video = sdl::VideoSubsystem::open(drivers);
-    if (!video) {
+    auto output = std::make_unique<WindowOutput>(screen, drivers);
+    if (!output->start_thread()) {
         return nullptr;
     }
-    return std::make_unique<WindowOutput>(screen, drivers, std::move(video));
+    return output;
 }
 
 }  // namespace triplane::platform

@@ -1,0 +1,70 @@
+#pragma once
+// The desktop window that shows the emulated screen: an SDL window and renderer, and a texture of
+// the mode's pixels stretched into the window's 4:3 picture area. Not thread-safe: every call
+// comes from the thread that started SDL's video.
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/emulated_adapter.hpp"
+#include "platform/window/sdl_resources.hpp"
+#include "platform/window/window_layout.hpp"
+
+namespace triplane::platform {
+
+class ScreenWindow {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    enum class EventOutcome {
+        nothing,
+        key_press,  // a key (or the close button) that ends a key wait
+        repaint,    // the window's contents were lost or its size changed
+    };
+
+    bool is_open() const { return window_ != nullptr; }
+
+    // Opens the window if it isn't open, then shows a black screen of `size` pixels, as a mode
+    // set does. False when it can't: a window opened here is closed again, one already open
+    // keeps what it showed.
+    bool show_mode(PixelSize size);
+
+    // Takes the adapter's screen when it changed and is in the mode shown, then presents.
+    void present_screen(const EmulatedAdapter& screen);
+
+    // Presents again what the last present showed.
+    void repaint();
+
+    EventOutcome handle(const SDL_Event& event);
+
+    // When the next present may come, so presents keep to one per display refresh.
+    Clock::time_point next_frame_due() const { return last_present_ + frame_interval_; }
+
+    void close();
+
+private:
+    bool open_window();
+    std::chrono::microseconds refresh_interval() const;
+    sdl::UniqueTexture make_screen_texture(PixelSize size) const;
+    bool copy_screen(const EmulatedAdapter& screen);
+    void upload_pixels();
+    void present();
+    void rebuild_renderer();
+
+    sdl::UniqueWindow window_;
+    sdl::UniqueRenderer renderer_;
+    sdl::UniqueTexture texture_;
+    PixelSize texture_size_;
+    // The screen as last copied from the adapter, one 0x00RRGGBB value a pixel.
+    std::vector<std::uint32_t> pixels_;
+    std::optional<std::uint64_t> copied_generation_;
+    bool texture_outdated_ = false;
+    std::chrono::microseconds frame_interval_{};
+    Clock::time_point last_present_{};
+};
+
+}  // namespace triplane::platform
