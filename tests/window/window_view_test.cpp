@@ -337,9 +337,15 @@ TEST(WindowView, ALostDisplayEndsTheRunAsAFailureSilently) {
 }
 
 TEST(WindowView, WithoutAReachableDisplayNoModeIsSetAndTheRunFails) {
-    const XvfbServer unused{320, 240};  // its number + 50 is very likely free
-    const std::string unreachable =
-        ":" + std::to_string(std::stoi(unused.display().substr(1)) + 50);
+    // Well above the numbers the tests' servers take, and skipping any server running there
+    // (a developer's own Xvfb, say), which keeps its socket or lock file in /tmp.
+    const XvfbServer unused{320, 240};
+    int number = std::stoi(unused.display().substr(1)) + 50;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) {
+        ++number;
+    }
+    const std::string unreachable = ":" + std::to_string(number);
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> env;
