@@ -8,6 +8,7 @@
 
 #include "display/graphics_service.hpp"
 #include "platform/emulated_adapter.hpp"
+#include "platform/failure_exit.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/host_config.hpp"
 #include "platform/output.hpp"
@@ -17,8 +18,6 @@
 namespace triplane::platform {
 
 namespace {
-
-constexpr int host_failure_exit = 8;
 
 class Host {
 public:

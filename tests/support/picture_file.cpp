@@ -1,7 +1,8 @@
 #include "support/picture_file.hpp"
 
 #include "image/image_format.hpp"
-#include "image/row_encoder.hpp"
+#include "picture_writer.hpp"
+#include "sample_canvas.hpp"
 
 namespace triplane::testing {
 
@@ -24,33 +25,15 @@ Bytes picture_file(std::uint16_t width, std::int16_t height, const std::vector<B
     return file;
 }
 
-Bytes decoded_row(std::uint16_t width, const std::function<int(int x)>& value) {
-    const std::uint16_t stride = plane_stride(width);
-    Bytes row(std::size_t{3} * stride, 0);
-    for (int x = 0; x < width && x < stride * 8; ++x) {
-        const int v = value(x);
-        for (int plane = 0; plane < 3; ++plane) {
-            if ((v >> plane) & 1) {
-                row[std::size_t(plane) * stride + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-            }
-        }
-    }
-    return row;
-}
-
 Bytes encoded_picture(std::uint16_t width, std::int16_t height,
                       const std::function<int(int x, int y)>& value) {
-    std::vector<Bytes> rows;
+    samples::SampleCanvas canvas{width, height};
     for (int y = 0; y < height; ++y) {
-        const Bytes decoded = decoded_row(width, [&](int x) { return value(x, y); });
-        Bytes packed(encoded_size_limit(decoded.size()));
-        const std::uint16_t length = encode_row(decoded.data(),
-                                                static_cast<std::uint16_t>(decoded.size()),
-                                                packed.data());
-        packed.resize(length);
-        rows.push_back(std::move(packed));
+        for (int x = 0; x < width; ++x) {
+            canvas.set(x, y, value(x, y));
+        }
     }
-    return picture_file(width, height, rows);
+    return samples::picture_bytes(canvas);
 }
 
 }  // namespace triplane::testing

@@ -15,10 +15,8 @@ Bytes picture_file(std::uint16_t width, std::int16_t height, const std::vector<B
 // One record (two length bytes, then the bytes) whose length field says `record_length`.
 Bytes row_record(std::uint16_t record_length, const Bytes& packed);
 
-// The decoded row of pixel values 0-7 (plane 0 the lowest bit), three planes back to back.
-Bytes decoded_row(std::uint16_t width, const std::function<int(int x)>& value);
-
-// A whole picture of `height` rows coded by the row encoder.
+// A whole picture of pixel values 0-7 (plane 0 the lowest bit), each row coded by the row
+// encoder, as the sample generator writes it.
 Bytes encoded_picture(std::uint16_t width, std::int16_t height,
                       const std::function<int(int x, int y)>& value);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/failure_exit.hpp"
 #include "platform/window/library_allocations.hpp"
 
 namespace triplane::platform::sdl {
@@ -29,13 +30,10 @@ void prepare_hints(const char* drivers) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
 }
 
-// The host's failure exit code.
-constexpr int lost_display_exit = 8;
-
 // Xlib's default handler for a lost connection prints to stderr and exits with 1. A display that
 // goes away (the server ends, the window's client is killed) ends the run as a failure, silently,
 // without the exit-time clean-up that would talk to the dead connection again.
-int end_run_on_lost_display(Display* /*display*/) { std::_Exit(lost_display_exit); }
+int end_run_on_lost_display(Display* /*display*/) { std::_Exit(host_failure_exit); }
 
 }  // namespace
 
