@@ -4,16 +4,11 @@
 
 #include <vector>
 
+#include "platform/unique_handle.hpp"
+
 namespace triplane::platform::terminal {
 
 namespace {
-
-struct SixelOutputRelease {
-    void operator()(sixel_output_t* output) const { sixel_output_unref(output); }
-};
-struct SixelDitherRelease {
-    void operator()(sixel_dither_t* dither) const { sixel_dither_unref(dither); }
-};
 
 int append_to_string(char* data, int size, void* target) {
     static_cast<std::string*>(target)->append(data, static_cast<std::size_t>(size));
@@ -61,7 +56,7 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
     if (SIXEL_FAILED(sixel_output_new(&raw_output, append_to_string, &data, nullptr))) {
         return {};
     }
-    const std::unique_ptr<sixel_output_t, SixelOutputRelease> output{raw_output};
+    const UniqueHandle<sixel_output_t, sixel_output_unref> output{raw_output};
     sixel_output_set_8bit_availability(output.get(), 0);
     sixel_output_set_palette_type(output.get(), SIXEL_PALETTETYPE_RGB);
 
@@ -69,7 +64,7 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
     if (SIXEL_FAILED(sixel_dither_new(&raw_dither, static_cast<int>(palette.size()), nullptr))) {
         return {};
     }
-    const std::unique_ptr<sixel_dither_t, SixelDitherRelease> dither{raw_dither};
+    const UniqueHandle<sixel_dither_t, sixel_dither_unref> dither{raw_dither};
     std::vector<unsigned char> registers;
     for (const Rgb8& colour : palette) {
         registers.insert(registers.end(), {colour.red, colour.green, colour.blue});

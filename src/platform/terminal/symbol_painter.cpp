@@ -6,29 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_handle.hpp"
+
 extern char** environ;
 
 namespace triplane::platform::terminal {
 
 namespace {
 
-struct TermInfoRelease {
-    void operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
-};
-struct ConfigRelease {
-    void operator()(ChafaCanvasConfig* config) const { chafa_canvas_config_unref(config); }
-};
-struct CanvasRelease {
-    void operator()(ChafaCanvas* canvas) const { chafa_canvas_unref(canvas); }
-};
-struct SymbolMapRelease {
-    void operator()(ChafaSymbolMap* map) const { chafa_symbol_map_unref(map); }
-};
-struct StringRelease {
-    void operator()(GString* text) const { g_string_free(text, TRUE); }
-};
+void free_string(GString* text) { g_string_free(text, TRUE); }
 
-using TermInfo = std::unique_ptr<ChafaTermInfo, TermInfoRelease>;
+using TermInfo = UniqueHandle<ChafaTermInfo, chafa_term_info_unref>;
 
 TermInfo detect_term_info() {
     return TermInfo{chafa_term_db_detect(chafa_term_db_get_default(), environ)};
@@ -79,26 +67,26 @@ public:
         }
         const PixelSize pixel_size{mode.width, mode.height};
 
-        const std::unique_ptr<ChafaSymbolMap, SymbolMapRelease> symbols{chafa_symbol_map_new()};
+        const UniqueHandle<ChafaSymbolMap, chafa_symbol_map_unref> symbols{chafa_symbol_map_new()};
         chafa_symbol_map_add_by_tags(symbols.get(),
                                      static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE |
                                                                   CHAFA_SYMBOL_TAG_SOLID |
                                                                   CHAFA_SYMBOL_TAG_HALF |
                                                                   CHAFA_SYMBOL_TAG_QUAD));
-        const std::unique_ptr<ChafaCanvasConfig, ConfigRelease> config{chafa_canvas_config_new()};
+        const UniqueHandle<ChafaCanvasConfig, chafa_canvas_config_unref> config{chafa_canvas_config_new()};
         chafa_canvas_config_set_geometry(config.get(), placement.size.width, placement.size.height);
         chafa_canvas_config_set_canvas_mode(config.get(), canvas_mode(colours_));
         chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
         chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_AVERAGE);
         chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
         chafa_canvas_config_set_work_factor(config.get(), 1.0F);
-        const std::unique_ptr<ChafaCanvas, CanvasRelease> canvas{chafa_canvas_new(config.get())};
+        const UniqueHandle<ChafaCanvas, chafa_canvas_unref> canvas{chafa_canvas_new(config.get())};
         if (!canvas) {
             return {};
         }
         chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.data(),
                                      pixel_size.width, pixel_size.height, pixel_size.width * 3);
-        const std::unique_ptr<GString, StringRelease> printed{
+        const UniqueHandle<GString, free_string> printed{
             chafa_canvas_print(canvas.get(), term_info_.get())};
         if (!printed) {
             return {};

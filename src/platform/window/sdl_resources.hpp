@@ -5,21 +5,13 @@
 
 #include <memory>
 
+#include "platform/unique_handle.hpp"
+
 namespace triplane::platform::sdl {
 
-struct WindowDeleter {
-    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-};
-struct RendererDeleter {
-    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-};
-struct TextureDeleter {
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
-};
-
-using UniqueWindow = std::unique_ptr<SDL_Window, WindowDeleter>;
-using UniqueRenderer = std::unique_ptr<SDL_Renderer, RendererDeleter>;
-using UniqueTexture = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using UniqueWindow = UniqueHandle<SDL_Window, SDL_DestroyWindow>;
+using UniqueRenderer = UniqueHandle<SDL_Renderer, SDL_DestroyRenderer>;
+using UniqueTexture = UniqueHandle<SDL_Texture, SDL_DestroyTexture>;
 
 // SDL's video subsystem (and the connection to the display server) for as long as it lives.
 class VideoSubsystem {
