@@ -103,12 +103,8 @@ private:
 
 std::unique_ptr<Host> the_host;
 
-Host& host() {
-    if (!the_host) {  // services used without start_host: defaults, no trace
-        the_host = std::make_unique<Host>(read_host_config(), std::nullopt, std::nullopt);
-    }
-    return *the_host;
-}
+// start_host runs before the viewer makes its first call.
+Host& host() { return *the_host; }
 
 }  // namespace
 
