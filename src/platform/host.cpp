@@ -72,8 +72,10 @@ public:
     }
 
     // Every call is traced before it returns; a trace that can't be written ends the run.
-    void trace(const std::string& line) {
-        if (trace_ && !trace_->write_line(line)) {
+    // The line is only made when there is a trace to write it to.
+    template <typename MakeLine>
+    void trace(MakeLine make_line) {
+        if (trace_ && !trace_->write_line(make_line())) {
             fail();
         }
     }
@@ -133,23 +135,26 @@ std::int16_t set_video_mode(std::int16_t mode) {
     } else {
         result = host().enter_mode(mode) ? 1 : 0;
     }
-    host().trace("set_video_mode " + std::to_string(mode) + " " + std::to_string(result));
+    host().trace(
+        [&] { return "set_video_mode " + std::to_string(mode) + " " + std::to_string(result); });
     return result;
 }
 
 void clear_screen() {
     host().clear_screen();
-    host().trace("clear_screen");
+    host().trace([] { return std::string{"clear_screen"}; });
 }
 
 void put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture, std::int16_t action) {
     host().put_image(x, y, picture, action);
-    host().trace("put_image " + std::to_string(x) + " " + std::to_string(y) + " " +
-                 std::to_string(action));
+    host().trace([&] {
+        return "put_image " + std::to_string(x) + " " + std::to_string(y) + " " +
+               std::to_string(action);
+    });
 }
 
 int wait_key() {
-    host().trace("wait_key");
+    host().trace([] { return std::string{"wait_key"}; });
     host().wait_key();
     return 0;
 }
