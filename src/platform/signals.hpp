@@ -1,0 +1,48 @@
+#pragma once
+// Every signal disposition of the program is set here, and each call states its flags. A handler
+// the program carries on from must restart interrupted reads (SA_RESTART): otherwise a resize or
+// a return from Ctrl-Z while the picture is still arriving makes the read look like its end.
+
+#include <signal.h>
+
+namespace triplane::platform::signals {
+
+using Handler = void (*)(int);
+
+// Installs `handler` with exactly `flags`, every catchable signal blocked while it runs. A signal
+// that was ignored stays ignored (false). `previous`, when given, receives the action replaced.
+bool install_handler(int signal_number, Handler handler, int flags,
+                     struct sigaction* previous = nullptr);
+
+// Puts back an action that install_handler replaced.
+void restore_action(int signal_number, const struct sigaction& previous);
+
+// Set up once at start, before any output changes the terminal or any file is written:
+// - SIGPIPE is ignored, so a write whose reader left fails and the run ends as a failure;
+// - every other catchable signal whose default action ends the process (not ignored at start)
+//   first runs the clean-ups below, then ends the process by that same signal.
+void install_ending_handlers();
+
+// The output's async-signal-safe clean-up (such as putting the terminal back), run by an ending
+// signal before the process ends. Null clears it.
+void set_output_cleanup(void (*cleanup)());
+
+// The file an ending signal removes, such as a temporary written beside its target, until
+// forgotten. The path is copied (at most 4095 bytes; a longer one is refused with false).
+bool remove_on_ending_signal(const char* path);
+void forget_removal();
+
+// Blocks every catchable signal while it lives, so state that a handler reads is never seen
+// half written; the thread's mask is put back on destruction.
+class BlockedSignals {
+public:
+    BlockedSignals();
+    ~BlockedSignals();
+    BlockedSignals(const BlockedSignals&) = delete;
+    BlockedSignals& operator=(const BlockedSignals&) = delete;
+
+private:
+    sigset_t saved_{};
+};
+
+}  // namespace triplane::platform::signals
