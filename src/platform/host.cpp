@@ -12,6 +12,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/host_config.hpp"
 #include "platform/output.hpp"
+#include "platform/signals.hpp"
 #include "platform/snapshot.hpp"
 #include "platform/trace_log.hpp"
 
@@ -110,10 +111,11 @@ Host& host() { return *the_host; }
 
 }  // namespace
 
-void start_host(int argc, char** argv) {
+void start_host(const char* picture_path) {
+    signals::install_ending_handlers();
     HostConfig config = read_host_config();
     const std::optional<FileIdentity> picture =
-        argc >= 3 ? identify_path(argv[2]) : std::nullopt;
+        picture_path != nullptr ? identify_path(picture_path) : std::nullopt;
     std::optional<TraceLog> trace;
     if (!config.trace_path.empty()) {
         trace = TraceLog::open(config.trace_path, picture);

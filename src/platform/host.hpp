@@ -4,7 +4,9 @@
 
 namespace triplane::platform {
 
-// Reads the settings and opens the trace; exits with code 8 when the trace can't be had.
-void start_host(int argc, char** argv);
+// Sets up the program's signal handling, reads the settings and opens the trace; exits with code
+// 8 when the trace can't be had. `picture_path` (null when there is none) is the file the viewer
+// will show: the snapshot and the trace never write to it.
+void start_host(const char* picture_path);
 
 }  // namespace triplane::platform

@@ -4,6 +4,6 @@
 #include "viewer/viewer.hpp"
 
 int main(int argc, char** argv) {
-    triplane::platform::start_host(argc, argv);
+    triplane::platform::start_host(picture_file_name(argc, argv));
     viewer_main(argc, argv);
 }

@@ -93,11 +93,14 @@ void view_abort() {
     std::exit(exit_failure);
 }
 
+char* picture_file_name(int argc, char** argv) { return argc >= 3 ? argv[2] : nullptr; }
+
 void viewer_main(int argc, char** argv) {
-    if (argc < 3) {
+    const char* file_name = picture_file_name(argc, argv);
+    if (file_name == nullptr) {
         std::exit(exit_failure);
     }
-    image_stream = open_image_file(argv[2]);
+    image_stream = open_image_file(file_name);
     if (image_stream == nullptr) {
         std::exit(exit_failure);
     }

@@ -8,6 +8,9 @@
 
 [[noreturn]] void viewer_main(int argc, char** argv);
 
+// The picture's file name on the viewer's command line; null when the command line is too short.
+char* picture_file_name(int argc, char** argv);
+
 // The failure exit once the file is open: close it, restore the start-up mode, exit 8.
 [[noreturn]] void view_abort();
 

@@ -1,7 +1,8 @@
 #pragma once
 // Puts the terminal back when the process ends by a signal, stops on Ctrl-Z, or exits without
 // leaving the mode: async-signal-safe handlers that write a prebuilt string and the saved line
-// modes, then let the signal's previous action (normally the default) happen.
+// modes. Ending signals reach the restore through the program's signal set-up; Ctrl-Z and
+// resizes have handlers of the terminal's own, armed while it is taken over.
 
 #include <termios.h>
 
@@ -17,8 +18,8 @@ struct RestorePlan {
     std::string_view resume;  // back to the picture's screen after a stop
 };
 
-// Installs the handlers (where the signal is not ignored) and the exit safety net.
-// The plan's strings are copied; each must be shorter than 512 bytes.
+// Arms the restore with `plan`, installing the handlers on first use. Called again, it only
+// takes the new plan. The plan's strings are copied; each must be shorter than 512 bytes.
 void arm_signal_restore(const RestorePlan& plan);
 
 // Puts the previous handlers back. False when a handler or the exit safety net already

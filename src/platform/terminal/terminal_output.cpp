@@ -89,8 +89,15 @@ public:
             painted_ = false;
             return true;
         }
-        std::optional<TerminalModes> modes = TerminalModes::take_over(tty_.fd());
+        std::optional<TerminalModes> modes = TerminalModes::read(tty_.fd());
         if (!modes) {
+            return false;
+        }
+        // Armed before the line modes change: a signal during the terminal's questions puts
+        // them back too.
+        arm_signal_restore({tty_.fd(), modes->saved(), modes->active(), {}, {}});
+        if (!modes->take_over()) {
+            disarm_signal_restore();
             return false;
         }
         if (!traits_) {
@@ -99,6 +106,7 @@ public:
         }
         grid_ = current_grid();
         if (grid_.columns <= 0 || grid_.rows <= 0) {
+            disarm_signal_restore();
             return false;  // nothing to draw on; the saved modes come back with `modes`
         }
         modes_.emplace(std::move(*modes));

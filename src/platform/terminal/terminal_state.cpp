@@ -4,7 +4,7 @@
 
 namespace triplane::platform::terminal {
 
-std::optional<TerminalModes> TerminalModes::take_over(int fd) {
+std::optional<TerminalModes> TerminalModes::read(int fd) {
     termios saved{};
     if (::tcgetattr(fd, &saved) != 0) {
         return std::nullopt;
@@ -16,17 +16,20 @@ std::optional<TerminalModes> TerminalModes::take_over(int fd) {
     active.c_iflag &= ~static_cast<tcflag_t>(IXON);
     active.c_cc[VMIN] = 1;
     active.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &active) != 0) {
-        return std::nullopt;
-    }
     return TerminalModes{fd, saved, active};
 }
 
+bool TerminalModes::take_over() {
+    taken_over_ = ::tcsetattr(fd_, TCSANOW, &active_) == 0;
+    return taken_over_;
+}
+
 TerminalModes::TerminalModes(TerminalModes&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), saved_(other.saved_), active_(other.active_) {}
+    : fd_(std::exchange(other.fd_, -1)), saved_(other.saved_), active_(other.active_),
+      taken_over_(std::exchange(other.taken_over_, false)) {}
 
 TerminalModes::~TerminalModes() {
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && taken_over_) {
         ::tcsetattr(fd_, TCSADRAIN, &saved_);
     }
 }

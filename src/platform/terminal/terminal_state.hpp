@@ -17,12 +17,17 @@ inline constexpr std::string_view leave_picture_screen = "\x1b[0m\x1b[?25h\x1b[?
 inline constexpr std::string_view clear_picture_screen = "\x1b[0m\x1b[H\x1b[2J";
 
 // Owns the terminal's line modes while the picture is shown: no echo, keys one at a time, with
-// the signal keys (Ctrl-C, Ctrl-Z, Ctrl-\) still working. The saved modes come back on
-// destruction.
+// the signal keys (Ctrl-C, Ctrl-Z, Ctrl-\) still working. Read first and taken over in a second
+// step, so a restore can be armed with the saved modes before anything changes. The saved modes
+// come back on destruction once taken over.
 class TerminalModes {
 public:
-    // Nullopt when `fd` is no terminal whose modes can be set.
-    static std::optional<TerminalModes> take_over(int fd);
+    // The modes as they are and the picture's; nothing changes yet. Nullopt when `fd` is no
+    // terminal.
+    static std::optional<TerminalModes> read(int fd);
+
+    // Sets the picture's modes; false when they can't be set.
+    bool take_over();
 
     TerminalModes(TerminalModes&& other) noexcept;
     TerminalModes& operator=(TerminalModes&&) = delete;
@@ -40,6 +45,7 @@ private:
     int fd_;
     termios saved_;
     termios active_;
+    bool taken_over_ = false;
 };
 
 }  // namespace triplane::platform::terminal
