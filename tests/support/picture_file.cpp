@@ -36,4 +36,12 @@ Bytes encoded_picture(std::uint16_t width, std::int16_t height,
     return samples::picture_bytes(canvas);
 }
 
+std::size_t picture_file_offset_of_row(const Bytes& file, int row) {
+    std::size_t offset = image_header_size;
+    for (int y = 0; y < row && offset + 1 < file.size(); ++y) {
+        offset += static_cast<std::size_t>(file[offset]) << 8 | file[offset + 1];
+    }
+    return offset;
+}
+
 }  // namespace triplane::testing

@@ -1,6 +1,7 @@
 #pragma once
 // Builds picture files for the tests, from raw packed rows or from pixel values.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -19,5 +20,8 @@ Bytes row_record(std::uint16_t record_length, const Bytes& packed);
 // encoder, as the sample generator writes it.
 Bytes encoded_picture(std::uint16_t width, std::int16_t height,
                       const std::function<int(int x, int y)>& value);
+
+// Where row `row`'s record starts in a picture file (its size for the row after the last).
+std::size_t picture_file_offset_of_row(const Bytes& file, int row);
 
 }  // namespace triplane::testing

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +53,10 @@ private:
 };
 
 ProcessResult run_process(const ProcessOptions& options);
+
+// Polls `condition` every 50 ms until it holds or `timeout` passes; true when it held.
+bool poll_until(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 // The viewer binary under test.
 std::string triplane_binary();

@@ -2,11 +2,13 @@
 // modes and prompt exactly as before after a key, Ctrl-C or Ctrl-Z.
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <regex>
 #include <set>
 #include <thread>
@@ -19,6 +21,18 @@ namespace triplane::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+class ScopedSignalIgnore {
+public:
+    explicit ScopedSignalIgnore(int signal) : signal_(signal), previous_(std::signal(signal, SIG_IGN)) {}
+    ~ScopedSignalIgnore() { std::signal(signal_, previous_); }
+    ScopedSignalIgnore(const ScopedSignalIgnore&) = delete;
+    ScopedSignalIgnore& operator=(const ScopedSignalIgnore&) = delete;
+
+private:
+    int signal_;
+    void (*previous_)(int);
+};
 
 // Eight upright bands, one of each colour the colour mode shows (8 to 15).
 Bytes band_picture() {
@@ -186,6 +200,74 @@ TEST_F(ViewerInTmux, KeysTypedWhileDrawingAreNotEchoedAndCount) {
     ASSERT_EQ(::write(pipe_fd, picture.data() + first_part, rest), static_cast<ssize_t>(rest));
     ::close(pipe_fd);
     expect_shell_back("v '" + pipe_path.string() + "'; r", "rc=0");
+}
+
+// The picture arrives through a pipe that pauses after 120 rows. In the pause the terminal is
+// resized, or the viewer is stopped with Ctrl-Z and brought back with fg: the read of the picture
+// goes on when the rest comes, the whole picture is drawn and a key ends the run with 0.
+TEST_F(ViewerInTmux, AResizeOrAStopWhileThePictureIsArrivingDoesNotCutItShort) {
+    // A viewer that gave up would close the pipe: the test's write fails instead of ending it.
+    const ScopedSignalIgnore no_sigpipe{SIGPIPE};
+    const Bytes picture = band_picture();
+    const std::size_t first_part = picture_file_offset_of_row(picture, 120);
+    for (const std::string interruption : {"resize", "stop"}) {
+        SCOPED_TRACE(interruption);
+        const std::filesystem::path pipe_path = dir_.path() / (interruption + ".pipe");
+        ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
+        tmux_.run("clear; v '" + pipe_path.string() + "'; r");
+        int pipe_fd = -1;
+        ASSERT_TRUE(TmuxSession::wait_until([&] {
+            pipe_fd = ::open(pipe_path.c_str(), O_WRONLY | O_NONBLOCK);
+            return pipe_fd >= 0;
+        }));
+        ASSERT_EQ(::write(pipe_fd, picture.data(), first_part), static_cast<ssize_t>(first_part));
+        // The pause: everything sent so far has been read, and the picture is up.
+        ASSERT_TRUE(TmuxSession::wait_until([&] {
+            int unread = -1;
+            return ::ioctl(pipe_fd, FIONREAD, &unread) == 0 && unread == 0 &&
+                   tmux_.pane_format("#{alternate_on}") == "1";
+        }));
+        if (interruption == "resize") {
+            tmux_.resize(100, 30);
+            ASSERT_TRUE(TmuxSession::wait_until(
+                [&] { return tmux_.pane_format("#{pane_width}x#{pane_height}") == "100x30"; }));
+        } else {
+            tmux_.press("C-z");
+            ASSERT_TRUE(TmuxSession::wait_until([&] {
+                const auto lines = tmux_.lines();
+                return tmux_.pane_format("#{alternate_on}") == "0" && !lines.empty() &&
+                       lines.back() == "$";
+            })) << ::testing::PrintToString(tmux_.lines());
+            tmux_.run("fg");
+            ASSERT_TRUE(TmuxSession::wait_until(
+                [&] { return tmux_.pane_format("#{alternate_on}") == "1"; }));
+        }
+        ::fcntl(pipe_fd, F_SETFL, 0);
+        const std::size_t rest = picture.size() - first_part;
+        const ssize_t written = ::write(pipe_fd, picture.data() + first_part, rest);
+        ::close(pipe_fd);
+        EXPECT_EQ(written, static_cast<ssize_t>(rest)) << "the viewer stopped reading";
+        ASSERT_TRUE(TmuxSession::wait_until([&] { return picture_shown(); }));
+        tmux_.type("q");
+        if (interruption == "stop") {
+            // bash drops the rest of a command line whose job was stopped; ask again.
+            ASSERT_TRUE(TmuxSession::wait_until([&] {
+                const auto lines = tmux_.lines();
+                return tmux_.pane_format("#{alternate_on}") == "0" && !lines.empty() &&
+                       lines.back() == "$";
+            }));
+            tmux_.run("r");
+        }
+        ASSERT_TRUE(TmuxSession::wait_until([&] {
+            const auto lines = tmux_.lines();
+            return lines.size() >= 2 && lines.back() == "$" &&
+                   lines[lines.size() - 2].rfind("rc=", 0) == 0;
+        })) << ::testing::PrintToString(tmux_.lines());
+        const auto lines = tmux_.lines();
+        EXPECT_EQ(lines[lines.size() - 2], "rc=0 modes-kept");
+        EXPECT_EQ(tmux_.pane_format("#{alternate_on} #{cursor_flag}"), "0 1");
+        tmux_.resize(80, 24);
+    }
 }
 
 TEST_F(ViewerInTmux, ATerminalThatShowsNothingRefusesTheModes) {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 #include "support/process.hpp"
 
@@ -85,14 +84,11 @@ std::string TmuxSession::pane_format(const std::string& format) {
 
 bool TmuxSession::wait_until(const std::function<bool()>& condition,
                              std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
+    return poll_until(condition, timeout);
+}
+
+void TmuxSession::resize(int columns, int rows) {
+    tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
 }  // namespace triplane::testing

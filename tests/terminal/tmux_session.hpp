@@ -20,6 +20,8 @@ public:
     // Types text literally, or presses keys by tmux's names ("Up", "C-c", "Enter").
     void type(const std::string& text);
     void press(const std::string& key);
+    // Resizes the window, as a user dragging the terminal's edge would.
+    void resize(int columns, int rows);
     // Types a command line and Enter.
     void run(const std::string& command_line);
 

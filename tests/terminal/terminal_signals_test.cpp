@@ -1,0 +1,111 @@
+// Signals against the terminal output, on a pseudo-terminal that answers none of the viewer's
+// questions: whatever ends the run, the line modes and the shell's screen come back, and the run
+// ends by that signal or, where the failure is the viewer's own, with code 8.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "pty_run.hpp"
+#include "support/picture_file.hpp"
+#include "support/process.hpp"
+
+namespace triplane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view enter_alternate_screen = "\x1b[?1049h";
+constexpr std::string_view leave_alternate_screen = "\x1b[?1049l";
+// The last of the terminal's start-up questions: device attributes.
+constexpr std::string_view last_question = "\x1b[c";
+
+class SignalsOnATerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        picture_ = dir_.path() / "bands.tpi";
+        write_file(picture_, encoded_picture(640, 350, [](int x, int /*y*/) { return x / 80; }));
+    }
+
+    std::vector<std::pair<std::string, std::string>> terminal_env() const {
+        return {{"TRIPLANE_OUTPUT", "terminal"}, {"TERM", "xterm-256color"}};
+    }
+
+    std::vector<std::string> viewer_args() const {
+        return {triplane_binary(), "ega", picture_.string()};
+    }
+
+    // The modes are the shell's again, and the screen, if it was switched, is switched back.
+    static void expect_terminal_back(const PtyRun& run) {
+        EXPECT_TRUE(same_line_modes(run.modes_now(), run.modes_at_start()));
+        const std::size_t entered = run.output().rfind(enter_alternate_screen);
+        if (entered != std::string::npos) {
+            EXPECT_NE(run.output().find(leave_alternate_screen, entered), std::string::npos);
+        }
+    }
+
+    TempDir dir_;
+    std::filesystem::path picture_;
+};
+
+// The terminal is asked what it can show with its line modes already changed; this one never
+// answers, so the viewer is still waiting for replies when the signal comes.
+TEST_F(SignalsOnATerminal, ASignalDuringTheStartUpQuestionsPutsTheLineModesBack) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtyRun run{viewer_args(), terminal_env()};
+        ASSERT_TRUE(run.wait_for_output(last_question)) << run.output();
+        run.send_signal(signal);
+        const ProcessResult result = run.wait();
+        EXPECT_EQ(result.signal, signal);
+        expect_terminal_back(run);
+    }
+}
+
+// Signals nobody thinks of when drawing a picture still end the run as they would any program,
+// but only after the terminal is back.
+TEST_F(SignalsOnATerminal, EveryEndingSignalRestoresTheTerminalFirst) {
+    const std::filesystem::path trace = dir_.path() / "trace";
+    for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::vector<std::pair<std::string, std::string>> env = terminal_env();
+        env.emplace_back("TRIPLANE_TRACE", trace.string());
+        PtyRun run{viewer_args(), env};
+        ASSERT_TRUE(poll_until([&] {
+            run.wait_for_output("\x1b[", 20ms);
+            return read_text(trace).find("wait_key") != std::string::npos;
+        }));
+        run.send_signal(signal);
+        const ProcessResult result = run.wait();
+        EXPECT_EQ(result.signal, signal);
+        EXPECT_NE(result.out.find(enter_alternate_screen), std::string::npos);
+        expect_terminal_back(run);
+    }
+}
+
+// The trace's reader leaves while the terminal shows the picture: the failed write ends the run
+// as a failure (8), through the same exit that puts the terminal back, not by SIGPIPE.
+TEST_F(SignalsOnATerminal, ATraceWhoseReaderLeftEndsWithCode8AndTheTerminalBack) {
+    const std::filesystem::path trace = dir_.path() / "trace.fifo";
+    ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
+    const int reader = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::vector<std::pair<std::string, std::string>> env = terminal_env();
+    env.emplace_back("TRIPLANE_TRACE", trace.string());
+    PtyRun run{viewer_args(), env};
+    // The trace is open before the terminal is asked anything; the first line comes after.
+    ASSERT_TRUE(run.wait_for_output(last_question)) << run.output();
+    ::close(reader);
+    const ProcessResult result = run.wait();
+    EXPECT_EQ(result.exit_code, 8);
+    EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
+    expect_terminal_back(run);
+}
+
+}  // namespace
+}  // namespace triplane::testing
