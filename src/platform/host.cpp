@@ -12,6 +12,7 @@
 #include "platform/file_identity.hpp"
 #include "platform/host_config.hpp"
 #include "platform/output.hpp"
+#include "platform/signals.hpp"
 #include "platform/snapshot.hpp"
 #include "platform/trace_log.hpp"
 
@@ -111,6 +112,7 @@ Host& host() { return *the_host; }
 }  // namespace
 
 void start_host(int argc, char** argv) {
+    signals::install_ending_handlers();
     HostConfig config = read_host_config();
     const std::optional<FileIdentity> picture =
         argc >= 3 ? identify_path(argv[2]) : std::nullopt;

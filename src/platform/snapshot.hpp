@@ -1,7 +1,7 @@
 #pragma once
 // Writes the screen as it stands to a PNG: unscaled, in the mode's exact palette colours, with
-// the pixel shape in pHYs. Written beside the target and renamed into place, so a failure
-// leaves no partial file and never touches what was there.
+// the pixel shape in pHYs, through the output file writer (which see for what each kind of
+// target gets).
 
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace triplane::platform {
 
-// False when it could not be written, or when `path` names the picture.
+// False when it could not be written, or when `path` reaches the picture.
 bool write_snapshot(const EmulatedAdapter& screen, const std::string& path,
                     const std::optional<FileIdentity>& picture);
 
