@@ -1,7 +1,6 @@
 #pragma once
 // Writes the screen as it stands to a PNG: unscaled, in the mode's exact palette colours, with
-// the pixel shape in pHYs, through the output file writer (which see for what each kind of
-// target gets).
+// the pixel shape in pHYs. Written by write_output_file, so what the path reaches decides how.
 
 #include <optional>
 #include <string>
