@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -439,6 +440,27 @@ TEST_F(ViewerRun, SnapshotThatCannotBeWrittenFailsAndLeavesNothing) {
     }
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"folder", "picture.tpi", "plain-file", "trace.txt"}));
+}
+
+// A snapshot aimed at a device node is written into it, and the node stays what it was. The
+// nodes are our own, made in the test's folder: the null device takes everything, the full
+// device fails every write.
+TEST_F(ViewerRun, SnapshotIntoADeviceWritesThroughAndKeepsTheNode) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "making device nodes needs root";
+    }
+    const std::pair<unsigned, int> devices[] = {{3, 0}, {7, 8}};  // minor, exit code
+    for (const auto& [minor, exit_code] : devices) {
+        const fs::path node = dir.path() / ("device-" + std::to_string(minor));
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, minor)), 0);
+        const ViewerResult run = view_file(picture_file(16, 1, {hex("C5")}), "ega",
+                                           {{"TRIPLANE_SNAPSHOT", node.string()}});
+        EXPECT_EQ(run.process.exit_code, exit_code) << node;
+        struct stat status {};
+        ASSERT_EQ(::lstat(node.c_str(), &status), 0) << node;
+        EXPECT_TRUE(S_ISCHR(status.st_mode)) << node;
+        EXPECT_EQ(status.st_rdev, ::makedev(1, minor)) << node;
+    }
 }
 
 TEST_F(ViewerRun, FailureExitLeavesAnExistingSnapshotAsItWas) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "picture_writer.hpp"
+#include "platform/signals.hpp"
 #include "sample_pictures.hpp"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Usage: make-samples DIR (writes the sample pictures into DIR).\n");
         return 1;
     }
+    // So that Ctrl-C while a picture is written leaves no temporary file behind.
+    triplane::platform::signals::install_ending_handlers();
     const std::filesystem::path directory = argv[1];
     try {
         for (const auto& sample : triplane::samples::sample_pictures()) {

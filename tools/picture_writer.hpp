@@ -18,9 +18,9 @@ std::vector<std::uint8_t> decoded_row(const SampleCanvas& canvas, int y);
 // The whole file, in memory.
 std::vector<std::uint8_t> picture_bytes(const SampleCanvas& canvas);
 
-// Writes the file through a temporary one beside it, renamed into place when complete, so a
-// failure never leaves a partial picture under `path`. Throws std::runtime_error with a
-// sentence naming the file.
+// Writes the file through the output file writer: a regular file is replaced through a
+// temporary one beside it, so a failure never leaves a partial picture under `path`. Throws
+// std::runtime_error with a sentence naming the file.
 void write_picture(const SampleCanvas& canvas, const std::filesystem::path& path);
 
 }  // namespace triplane::samples

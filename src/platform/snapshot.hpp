@@ -1,7 +1,6 @@
 #pragma once
 // Writes the screen as it stands to a PNG: unscaled, in the mode's exact palette colours, with
-// the pixel shape in pHYs. Written beside the target and renamed into place, so a failure
-// leaves no partial file and never touches what was there.
+// the pixel shape in pHYs. Written by write_output_file, so what the path reaches decides how.
 
 #include <optional>
 #include <string>
@@ -11,7 +10,7 @@
 
 namespace triplane::platform {
 
-// False when it could not be written, or when `path` names the picture.
+// False when it could not be written, or when `path` reaches the picture.
 bool write_snapshot(const EmulatedAdapter& screen, const std::string& path,
                     const std::optional<FileIdentity>& picture);
 
