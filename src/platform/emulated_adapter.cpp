@@ -97,7 +97,8 @@ void EmulatedAdapter::copy_rgb(std::span<std::uint8_t> rgb) const {
         for (int x = 0; x < mode_->width; ++x) {
             row_indices[static_cast<std::size_t>(x)] = colour_index(x, y);
         }
-        palette_to_rgb(row_indices, mode_->palette, rgb.subspan(static_cast<std::size_t>(y) * row_bytes, row_bytes).data());
+        const std::size_t row_start = static_cast<std::size_t>(y) * row_bytes;
+        palette_to_rgb(row_indices, mode_->palette, rgb.subspan(row_start, row_bytes).data());
     }
 }
 

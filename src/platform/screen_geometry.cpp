@@ -21,7 +21,9 @@ PixelSize fit_monitor_shape(PixelSize area) {
         return {};
     }
     PixelSize fitted = area;
-    if (std::int64_t{area.width} * monitor_aspect_y >= std::int64_t{area.height} * monitor_aspect_x) {
+    const bool wider = std::int64_t{area.width} * monitor_aspect_y >=
+                       std::int64_t{area.height} * monitor_aspect_x;
+    if (wider) {
         fitted.width = scaled(area.height, monitor_aspect_x, monitor_aspect_y);  // height limits
     } else {
         fitted.height = scaled(area.width, monitor_aspect_y, monitor_aspect_x);  // width limits

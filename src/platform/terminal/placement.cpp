@@ -31,7 +31,8 @@ Placement place_cells(const CellGrid& grid) {
     }
     const bool known = grid.cell.width > 0 && grid.cell.height > 0;
     const PixelSize cell = known ? grid.cell : PixelSize{1, 2};
-    const PixelSize fitted = fit_monitor_shape({grid.columns * cell.width, grid.rows * cell.height});
+    const PixelSize fitted =
+        fit_monitor_shape({grid.columns * cell.width, grid.rows * cell.height});
     Placement placement;
     placement.size.width =
         std::clamp((fitted.width + cell.width / 2) / cell.width, 1, grid.columns);
