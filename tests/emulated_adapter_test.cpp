@@ -55,5 +55,35 @@ TEST(EmulatedAdapter, ReplacesExactlyTheCoveredPixelsAtAnyPosition) {
     EXPECT_EQ(adapter.colour_index(6, 10), 0);
 }
 
+TEST(EmulatedAdapter, CopiesTheScreenAsRgbRowByRow) {
+    struct Case {
+        VideoMode mode;
+        int planes;
+        Rgb8 lit;  // the colour of a pixel with every plane set
+    };
+    const Case cases[] = {
+        {monochrome_mode, 1, {255, 255, 255}},
+        {colour_mode, 4, standard_palette[15]},
+    };
+    for (const Case& c : cases) {
+        EmulatedAdapter adapter{AdapterKind::vga};
+        adapter.set_graphics_mode(c.mode);
+        const auto block = solid_picture(3, 2, c.planes);
+        ASSERT_TRUE(adapter.put_image(5, c.mode.height - 2, block.data(), 3));
+        std::vector<std::uint8_t> rgb(static_cast<std::size_t>(c.mode.width) * c.mode.height * 3,
+                                      0x55);
+        adapter.copy_rgb(rgb);
+        for (int y = 0; y < c.mode.height; ++y) {
+            for (int x = 0; x < c.mode.width; ++x) {
+                const bool covered = x >= 5 && x <= 7 && y >= c.mode.height - 2;
+                const Rgb8 expected = covered ? c.lit : Rgb8{0, 0, 0};
+                const std::size_t at = (static_cast<std::size_t>(y) * c.mode.width + x) * 3;
+                ASSERT_EQ((Rgb8{rgb[at], rgb[at + 1], rgb[at + 2]}), expected)
+                    << "mode " << c.mode.number << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace triplane::platform

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bitmap_font.hpp"
+#include "platform/video_modes.hpp"
 
 namespace triplane::samples {
 
@@ -123,7 +124,11 @@ void SampleCanvas::draw_line(int x0, int y0, int x1, int y1, int value) {
 }
 
 int round_vertical_radius(int horizontal_radius) {
-    return (horizontal_radius * pixel_shape_width + pixel_shape_height / 2) / pixel_shape_height;
+    // More pixels to a unit across means narrower pixels: the colour display's are 35 wide to
+    // 48 high.
+    const int pixel_width = platform::colour_mode.pixels_per_unit_y;
+    const int pixel_height = platform::colour_mode.pixels_per_unit_x;
+    return (horizontal_radius * pixel_width + pixel_height / 2) / pixel_height;
 }
 
 void SampleCanvas::draw_round_circle(int centre_x, int centre_y, int horizontal_radius,

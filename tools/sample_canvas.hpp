@@ -14,10 +14,6 @@ inline constexpr int max_canvas_width = 65520;
 inline constexpr int max_canvas_height = 32767;
 inline constexpr int max_pixel_value = 7;
 
-// The colour display's pixels are 35 wide to 48 high on its 4:3 monitor (640×350 filling it).
-inline constexpr int pixel_shape_width = 35;
-inline constexpr int pixel_shape_height = 48;
-
 // Glyphs are magnified by whole pixels, across and down separately, because the display's
 // pixels are taller than wide.
 struct TextScale {
@@ -63,7 +59,8 @@ private:
 int text_width(std::string_view text, TextScale scale = {});
 int text_height(std::string_view text, TextScale scale = {});
 
-// The vertical radius that makes a circle of this horizontal radius look round.
+// The vertical radius that makes a circle of this horizontal radius look round on the colour
+// display's 4:3 monitor.
 int round_vertical_radius(int horizontal_radius);
 
 }  // namespace triplane::samples

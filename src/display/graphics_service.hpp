@@ -4,10 +4,18 @@
 
 #include <cstdint>
 
-inline constexpr std::int16_t monochrome_video_mode = 6;  // 640x200, 2 colours, one bit plane
-inline constexpr std::int16_t colour_video_mode = 16;     // 640x350, 16 colours, four bit planes
-inline constexpr std::int16_t start_video_mode = -1;      // the mode that was active at start
-inline constexpr std::int16_t put_image_replace = 3;      // covered pixels take the picture's
+// The graphics modes: 640x200 in 2 colours from one bit plane, 640x350 in 16 from four.
+inline constexpr std::int16_t monochrome_video_mode = 6;
+inline constexpr std::int16_t monochrome_mode_width = 640;
+inline constexpr std::int16_t monochrome_mode_height = 200;
+inline constexpr std::int16_t monochrome_mode_bit_planes = 1;
+inline constexpr std::int16_t colour_video_mode = 16;
+inline constexpr std::int16_t colour_mode_width = 640;
+inline constexpr std::int16_t colour_mode_height = 350;
+inline constexpr std::int16_t colour_mode_bit_planes = 4;
+
+inline constexpr std::int16_t start_video_mode = -1;  // the mode that was active at start
+inline constexpr std::int16_t put_image_replace = 3;  // covered pixels take the picture's
 
 // Nonzero when the mode was set; zero, with nothing changed, when the display can't show it.
 std::int16_t set_video_mode(std::int16_t mode);

@@ -1,12 +1,8 @@
 #include "platform/emulated_adapter.hpp"
 
+#include "display/graphics_service.hpp"
+
 namespace triplane::platform {
-
-namespace {
-
-constexpr std::int16_t replace_action = 3;
-
-}  // namespace
 
 bool EmulatedAdapter::can_show(const VideoMode& mode) const {
     switch (kind_) {
@@ -46,7 +42,7 @@ void EmulatedAdapter::clear_planes() {
 bool EmulatedAdapter::put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture,
                                 std::int16_t action) {
     const std::lock_guard<std::mutex> lock{screen_mutex_};
-    if (!mode_ || action != replace_action) {
+    if (!mode_ || action != put_image_replace) {
         return false;
     }
     const int width = picture[0] | (picture[1] << 8);
@@ -91,6 +87,19 @@ std::uint8_t EmulatedAdapter::colour_index(int x, int y) const {
         index |= ((planes_[plane][offset] >> shift) & 1) << plane;
     }
     return static_cast<std::uint8_t>(index);
+}
+
+void EmulatedAdapter::copy_rgb(std::span<std::uint8_t> rgb) const {
+    std::array<std::uint8_t, max_screen_width> indices{};
+    const auto row_indices = std::span{indices}.first(static_cast<std::size_t>(mode_->width));
+    const std::size_t row_bytes = row_indices.size() * 3;
+    for (int y = 0; y < mode_->height; ++y) {
+        for (int x = 0; x < mode_->width; ++x) {
+            row_indices[static_cast<std::size_t>(x)] = colour_index(x, y);
+        }
+        const std::size_t row_start = static_cast<std::size_t>(y) * row_bytes;
+        palette_to_rgb(row_indices, mode_->palette, rgb.subspan(row_start, row_bytes).data());
+    }
 }
 
 }  // namespace triplane::platform

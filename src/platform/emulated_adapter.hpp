@@ -42,6 +42,9 @@ public:
     // The pixel's index into mode().palette.
     std::uint8_t colour_index(int x, int y) const;
     Rgb8 colour(int x, int y) const { return mode_->palette[colour_index(x, y)]; }
+    // The whole screen as RGB bytes, row by row, three a pixel, into `rgb`, which holds
+    // mode().width * mode().height * 3 bytes.
+    void copy_rgb(std::span<std::uint8_t> rgb) const;
 
     // Counts every change of the screen, so outputs can tell whether to repaint.
     std::uint64_t generation() const { return generation_; }

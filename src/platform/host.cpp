@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "display/exit_codes.hpp"
 #include "display/graphics_service.hpp"
 #include "platform/emulated_adapter.hpp"
-#include "platform/failure_exit.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/host_config.hpp"
 #include "platform/output.hpp"
@@ -84,7 +84,7 @@ public:
     // The host's own failure exit: the start-up mode comes back, then exit code 8.
     [[noreturn]] void fail() {
         restore_start_mode();
-        std::exit(host_failure_exit);
+        std::exit(exit_failure);
     }
 
 private:
@@ -120,7 +120,7 @@ void start_host(const char* picture_path) {
     if (!config.trace_path.empty()) {
         trace = TraceLog::open(config.trace_path, picture);
         if (!trace) {
-            std::exit(host_failure_exit);
+            std::exit(exit_failure);
         }
     }
     the_host = std::make_unique<Host>(std::move(config), picture, std::move(trace));

@@ -13,14 +13,8 @@ namespace {
 
 std::vector<std::uint8_t> screen_rgb(const EmulatedAdapter& screen) {
     const VideoMode& mode = screen.mode();
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(mode.width) * mode.height * 3);
-    for (int y = 0; y < mode.height; ++y) {
-        for (int x = 0; x < mode.width; ++x) {
-            const Rgb8 colour = screen.colour(x, y);
-            pixels.insert(pixels.end(), {colour.red, colour.green, colour.blue});
-        }
-    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(mode.width) * mode.height * 3);
+    screen.copy_rgb(pixels);
     return pixels;
 }
 

@@ -1,10 +1,15 @@
 #pragma once
-// The graphics modes of the emulated adapter and their colours.
+// The graphics modes of the emulated adapter and their colours. Their numbers and sizes are the
+// display services' own; the pixel shapes follow from the sizes.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <span>
+
+#include "display/graphics_service.hpp"
 
 namespace triplane::platform {
 
@@ -21,7 +26,8 @@ struct VideoMode {
     int height;
     int bit_planes;
     // Shape of one pixel on the 4:3 monitor these modes filled, as PNG's pHYs gives it:
-    // pixels per unit across and down. Both modes have pixels taller than wide.
+    // pixels per unit across and down (see make_video_mode). Both modes have pixels taller
+    // than wide.
     int pixels_per_unit_x;
     int pixels_per_unit_y;
     std::span<const Rgb8> palette;  // indexed by the pixel's bit-plane value
@@ -49,12 +55,37 @@ inline constexpr std::array<Rgb8, 16> standard_palette{
 // Mode 6: a set bit is white.
 inline constexpr std::array<Rgb8, 2> monochrome_palette{rgb_6bit(0, 0, 0), rgb_6bit(63, 63, 63)};
 
-inline constexpr VideoMode colour_mode{16, 640, 350, 4, 48, 35, standard_palette};
-inline constexpr VideoMode monochrome_mode{6, 640, 200, 1, 12, 5, monochrome_palette};
+// A mode fills the monitor, so its pixel shape follows from its size: 640x350 gives 48:35 pixels
+// per unit across and down, 640x200 gives 12:5.
+constexpr VideoMode make_video_mode(std::int16_t number, int width, int height, int bit_planes,
+                                    std::span<const Rgb8> palette) {
+    const int across = width * monitor_aspect_y;
+    const int down = height * monitor_aspect_x;
+    const int common = std::gcd(across, down);
+    return {number, width, height, bit_planes, across / common, down / common, palette};
+}
 
-inline constexpr int max_screen_width = 640;
-inline constexpr int max_screen_height = 350;
-inline constexpr int max_bit_planes = 4;
+inline constexpr VideoMode colour_mode = make_video_mode(
+    colour_video_mode, colour_mode_width, colour_mode_height, colour_mode_bit_planes,
+    standard_palette);
+inline constexpr VideoMode monochrome_mode = make_video_mode(
+    monochrome_video_mode, monochrome_mode_width, monochrome_mode_height,
+    monochrome_mode_bit_planes, monochrome_palette);
+
+inline constexpr int max_screen_width = std::max(colour_mode.width, monochrome_mode.width);
+inline constexpr int max_screen_height = std::max(colour_mode.height, monochrome_mode.height);
+inline constexpr int max_bit_planes = std::max(colour_mode.bit_planes, monochrome_mode.bit_planes);
+
+// Turns palette indices into RGB bytes, three a pixel: `rgb` holds 3 * indices.size() bytes.
+inline void palette_to_rgb(std::span<const std::uint8_t> indices, std::span<const Rgb8> palette,
+                           std::uint8_t* rgb) {
+    for (const std::uint8_t index : indices) {
+        const Rgb8 colour = palette[index];
+        *rgb++ = colour.red;
+        *rgb++ = colour.green;
+        *rgb++ = colour.blue;
+    }
+}
 
 constexpr std::optional<VideoMode> find_video_mode(std::int16_t number) {
     if (number == colour_mode.number) {

@@ -7,17 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/exit_codes.hpp"
 #include "display/graphics_service.hpp"
 #include "image/image_format.hpp"
 #include "image/row_decoder.hpp"
 #include "viewer/buffers.hpp"
 
 namespace {
-
-constexpr int exit_success = 0;
-constexpr int exit_failure = 8;
-constexpr std::int16_t colour_row_limit = 350;
-constexpr std::int16_t monochrome_row_limit = 200;
 
 std::FILE* image_stream = nullptr;
 
@@ -48,7 +44,7 @@ display_kind set_display_mode(display_kind requested) {
 
 std::int16_t rows_to_draw(display_kind kind, std::int16_t height) {
     const std::int16_t limit =
-        kind == display_kind::colour ? colour_row_limit : monochrome_row_limit;
+        kind == display_kind::colour ? colour_mode_height : monochrome_mode_height;
     return height > limit ? limit : height;
 }
 

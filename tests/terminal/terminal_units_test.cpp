@@ -1,4 +1,4 @@
-// The terminal output's pure parts: fitting and scaling, reading what the terminal sends, and
+// The terminal output's pure parts: placing and scaling, reading what the terminal sends, and
 // the image encodings.
 
 #include <gtest/gtest.h>
@@ -21,27 +21,6 @@
 
 namespace triplane::platform::terminal {
 namespace {
-
-TEST(FitAspect, LargestFourByThreeInsideTheArea) {
-    struct Case {
-        PixelSize area;
-        PixelSize expected;
-    };
-    const std::vector<Case> cases{
-        {{640, 480}, {640, 480}},    // exact
-        {{1000, 480}, {640, 480}},   // height limits
-        {{640, 1000}, {640, 480}},   // width limits
-        {{721, 1000}, {721, 541}},   // rounded to nearest: 540.75
-        {{722, 541}, {721, 541}},    // rounding never exceeds the area's height
-        {{1, 1}, {1, 1}},
-        {{3, 1}, {1, 1}},
-        {{0, 100}, {0, 0}},
-        {{100, 0}, {0, 0}},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(fit_aspect(c.area, 4, 3), c.expected) << c.area.width << "x" << c.area.height;
-    }
-}
 
 // Each source pixel becomes a run of floor or ceil of the scale, in order, none dropped.
 TEST(ScaleNearest, UpscalingKeepsEveryPixelInRunsOfNearlyEqualLength) {

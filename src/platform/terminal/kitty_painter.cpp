@@ -33,12 +33,8 @@ public:
         const VideoMode& mode = screen.mode();
         const std::vector<std::uint8_t> scaled =
             scale_nearest(screen_indices(screen), {mode.width, mode.height}, placement.size);
-        std::vector<std::uint8_t> rgb;
-        rgb.reserve(scaled.size() * 3);
-        for (const std::uint8_t index : scaled) {
-            const Rgb8 colour = mode.palette[index];
-            rgb.insert(rgb.end(), {colour.red, colour.green, colour.blue});
-        }
+        std::vector<std::uint8_t> rgb(scaled.size() * 3);
+        palette_to_rgb(scaled, mode.palette, rgb.data());
         std::string image = kitty_image(rgb, placement.size, placement.x_offset,
                                         placement.y_offset, image_id_);
         if (image.empty()) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/video_modes.hpp"
-
 namespace triplane::platform::terminal {
 
 Placement place_pixels(const CellGrid& grid, int reserved_rows, PixelSize limit) {
@@ -17,7 +15,7 @@ Placement place_pixels(const CellGrid& grid, int reserved_rows, PixelSize limit)
         bounds = {std::min(bounds.width, limit.width), std::min(bounds.height, limit.height)};
     }
     Placement placement;
-    placement.size = fit_aspect(bounds, monitor_aspect_x, monitor_aspect_y);
+    placement.size = fit_monitor_shape(bounds);
     const int left = (area.width - placement.size.width) / 2;
     const int top = (area.height - placement.size.height) / 2;
     placement.column = left / grid.cell.width;
@@ -33,8 +31,8 @@ Placement place_cells(const CellGrid& grid) {
     }
     const bool known = grid.cell.width > 0 && grid.cell.height > 0;
     const PixelSize cell = known ? grid.cell : PixelSize{1, 2};
-    const PixelSize fitted = fit_aspect({grid.columns * cell.width, grid.rows * cell.height},
-                                        monitor_aspect_x, monitor_aspect_y);
+    const PixelSize fitted =
+        fit_monitor_shape({grid.columns * cell.width, grid.rows * cell.height});
     Placement placement;
     placement.size.width =
         std::clamp((fitted.width + cell.width / 2) / cell.width, 1, grid.columns);

@@ -4,23 +4,6 @@
 
 namespace triplane::platform::terminal {
 
-PixelSize fit_aspect(PixelSize area, int aspect_x, int aspect_y) {
-    if (area.width <= 0 || area.height <= 0 || aspect_x <= 0 || aspect_y <= 0) {
-        return {};
-    }
-    // Width limited by the area's width or by its height, whichever is tighter.
-    const std::int64_t width_from_height = std::int64_t{area.height} * aspect_x / aspect_y;
-    const int width = static_cast<int>(std::min<std::int64_t>(area.width, width_from_height));
-    // Rounded to the nearest, but never taller than the area.
-    const std::int64_t height_rounded =
-        (std::int64_t{width} * aspect_y * 2 + aspect_x) / (2 * std::int64_t{aspect_x});
-    const int height = static_cast<int>(std::min<std::int64_t>(area.height, height_rounded));
-    if (width <= 0 || height <= 0) {
-        return {};
-    }
-    return {width, height};
-}
-
 std::vector<std::uint8_t> screen_indices(const EmulatedAdapter& screen) {
     const VideoMode& mode = screen.mode();
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(mode.width) * mode.height);

@@ -1,5 +1,5 @@
 #pragma once
-// Fitting the screen into the terminal and scaling it to an exact pixel size.
+// Scaling the screen to an exact pixel size for the terminal.
 // Nearest-neighbour only: every output pixel is one of the screen's own palette indices.
 
 #include <cstdint>
@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "platform/emulated_adapter.hpp"
+#include "platform/screen_geometry.hpp"
 
 namespace triplane::platform::terminal {
-
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
-
-// The largest size of shape aspect_x:aspect_y that fits in `area` (zero when nothing fits).
-PixelSize fit_aspect(PixelSize area, int aspect_x, int aspect_y);
 
 // The screen's palette indices, row by row, as the adapter holds them now.
 std::vector<std::uint8_t> screen_indices(const EmulatedAdapter& screen);

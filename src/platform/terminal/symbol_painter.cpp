@@ -59,12 +59,8 @@ public:
         // The whole screen goes to chafa, which averages it down to the cells: at a few
         // blocks a cell, picking single pixels would drop the thin lines of a picture.
         const VideoMode& mode = screen.mode();
-        std::vector<std::uint8_t> pixels;
-        pixels.reserve(static_cast<std::size_t>(mode.width) * mode.height * 3);
-        for (const std::uint8_t index : screen_indices(screen)) {
-            const Rgb8 colour = mode.palette[index];
-            pixels.insert(pixels.end(), {colour.red, colour.green, colour.blue});
-        }
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(mode.width) * mode.height * 3);
+        screen.copy_rgb(pixels);
         const PixelSize pixel_size{mode.width, mode.height};
 
         const UniqueHandle<ChafaSymbolMap, chafa_symbol_map_unref> symbols{chafa_symbol_map_new()};

@@ -12,10 +12,7 @@ namespace {
 
 constexpr char window_title[] = "triplane";
 constexpr int fallback_refresh_rate = 60;
-
-std::uint32_t packed(Rgb8 colour) {
-    return std::uint32_t{colour.red} << 16 | std::uint32_t{colour.green} << 8 | colour.blue;
-}
+constexpr int bytes_per_pixel = 3;
 
 }  // namespace
 
@@ -132,7 +129,7 @@ std::chrono::microseconds ScreenWindow::refresh_interval() const {
 
 // A black texture of the mode's pixels, stretched to the picture area when presented.
 sdl::UniqueTexture ScreenWindow::make_screen_texture(PixelSize size) const {
-    sdl::UniqueTexture texture{SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+    sdl::UniqueTexture texture{SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
                                                  SDL_TEXTUREACCESS_STREAMING, size.width,
                                                  size.height)};
     if (!texture) {
@@ -161,25 +158,21 @@ bool ScreenWindow::copy_screen(const EmulatedAdapter& screen) {
     if (PixelSize{mode.width, mode.height} != texture_size_) {
         return false;  // the adapter hasn't entered the texture's mode yet
     }
-    pixels_.resize(static_cast<std::size_t>(mode.width) * mode.height);
-    std::uint32_t* pixel = pixels_.data();
-    for (int y = 0; y < mode.height; ++y) {
-        for (int x = 0; x < mode.width; ++x) {
-            *pixel++ = packed(screen.colour(x, y));
-        }
-    }
+    pixels_.resize(static_cast<std::size_t>(mode.width) * mode.height * bytes_per_pixel);
+    screen.copy_rgb(pixels_);
     copied_generation_ = screen.generation();
     return true;
 }
 
 void ScreenWindow::upload_pixels() {
     if (!texture_outdated_ || !texture_ ||
-        pixels_.size() != static_cast<std::size_t>(texture_size_.width) * texture_size_.height) {
+        pixels_.size() != static_cast<std::size_t>(texture_size_.width) * texture_size_.height *
+                              bytes_per_pixel) {
         return;
     }
     const sdl::LibrarySetUpAllocations set_up;
     if (SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
-                          texture_size_.width * static_cast<int>(sizeof(std::uint32_t))) == 0) {
+                          texture_size_.width * bytes_per_pixel) == 0) {
         texture_outdated_ = false;
     }
 }

@@ -59,8 +59,8 @@ private:
     sdl::UniqueRenderer renderer_;
     sdl::UniqueTexture texture_;
     PixelSize texture_size_;
-    // The screen as last copied from the adapter, one 0x00RRGGBB value a pixel.
-    std::vector<std::uint32_t> pixels_;
+    // The screen as last copied from the adapter, three RGB bytes a pixel.
+    std::vector<std::uint8_t> pixels_;
     std::optional<std::uint64_t> copied_generation_;
     bool texture_outdated_ = false;
     std::chrono::microseconds frame_interval_{};

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/failure_exit.hpp"
+#include "display/exit_codes.hpp"
 #include "platform/window/library_allocations.hpp"
 
 namespace triplane::platform::sdl {
@@ -33,7 +33,7 @@ void prepare_hints(const char* drivers) {
 // Xlib's default handler for a lost connection prints to stderr and exits with 1. A display that
 // goes away (the server ends, the window's client is killed) ends the run as a failure, silently,
 // without the exit-time clean-up that would talk to the dead connection again.
-int end_run_on_lost_display(Display* /*display*/) { std::_Exit(host_failure_exit); }
+int end_run_on_lost_display(Display* /*display*/) { std::_Exit(exit_failure); }
 
 }  // namespace
 

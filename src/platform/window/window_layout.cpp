@@ -10,11 +10,6 @@ namespace {
 
 constexpr PixelSize comfortable_size{960, 720};
 
-// Rounds to the nearest whole pixel.
-int scaled(int value, int numerator, int denominator) {
-    return (2 * value * numerator + denominator) / (2 * denominator);
-}
-
 }  // namespace
 
 PixelSize initial_window_size(PixelSize usable_desktop) {
@@ -31,12 +26,9 @@ PixelSize initial_window_size(PixelSize usable_desktop) {
 }
 
 PixelArea picture_area(PixelSize drawable) {
-    if (drawable.width * monitor_aspect_y >= drawable.height * monitor_aspect_x) {
-        const int width = scaled(drawable.height, monitor_aspect_x, monitor_aspect_y);
-        return {(drawable.width - width) / 2, 0, width, drawable.height};
-    }
-    const int height = scaled(drawable.width, monitor_aspect_y, monitor_aspect_x);
-    return {0, (drawable.height - height) / 2, drawable.width, height};
+    const PixelSize picture = fit_monitor_shape(drawable);
+    return {(drawable.width - picture.width) / 2, (drawable.height - picture.height) / 2,
+            picture.width, picture.height};
 }
 
 }  // namespace triplane::platform

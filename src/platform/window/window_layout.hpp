@@ -2,13 +2,9 @@
 // Where the emulated screen goes in the window: the 4:3 shape of the monitor the modes filled,
 // whatever the mode's pixel count, centred with black bars around it.
 
-namespace triplane::platform {
+#include "platform/screen_geometry.hpp"
 
-struct PixelSize {
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PixelSize&, const PixelSize&) = default;
-};
+namespace triplane::platform {
 
 struct PixelArea {
     int x = 0;
