@@ -105,6 +105,9 @@ public:
         settings.emplace_back("DISPLAY", display_);
         settings.emplace_back("WAYLAND_DISPLAY", "");  // never the developer's own desktop
         settings.emplace_back("SDL_VIDEODRIVER", "");
+#ifdef TRIPLANE_VIEWER_PRELOAD
+        settings.emplace_back("LD_PRELOAD", TRIPLANE_VIEWER_PRELOAD);
+#endif
         viewer_.emplace(ProcessOptions{
             {triplane_binary(), mode_word, picture_.string()}, settings, 30s});
     }

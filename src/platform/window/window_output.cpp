@@ -13,7 +13,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/window/library_allocations.hpp"
 #include "platform/window/screen_window.hpp"
 #include "platform/window/sdl_resources.hpp"
 
@@ -199,7 +198,6 @@ private:
     void wake_window_thread() {
         requested_.notify_one();
         if (events_accepted_) {
-            const sdl::LibrarySetUpAllocations set_up;
             SDL_Event wake{};
             wake.type = SDL_USEREVENT;
             SDL_PushEvent(&wake);
