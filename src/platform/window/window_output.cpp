@@ -15,6 +15,7 @@
 
 #include "platform/window/screen_window.hpp"
 #include "platform/window/sdl_resources.hpp"
+#include "platform/window/x_display.hpp"
 
 namespace triplane::platform {
 
@@ -34,9 +35,10 @@ bool is_set(const char* variable) {
 }
 
 // The display servers the environment names, X11 first as SDL prefers it. Null when it names
-// none. A server not named isn't tried: its client library would complain on stderr.
+// none. A server not named isn't tried, nor an X server that refuses us: its client library
+// would complain on stderr.
 const char* named_display_drivers() {
-    const bool x11 = is_set("DISPLAY");
+    const bool x11 = is_set("DISPLAY") && x_display_accepts_client();
     const bool wayland = is_set("WAYLAND_DISPLAY");
     if (x11 && wayland) {
         return "x11,wayland";
