@@ -227,6 +227,29 @@ TEST_F(ViewerRun, NoOutputThatCanShowTheScreenEndsThroughTheFailureExit) {
     EXPECT_FALSE(unknown.snapshot);
 }
 
+// A build without the window or the terminal: asking for the one left out is asking for an
+// output that can't be had, even where a display or terminal is there to use.
+TEST_F(ViewerRun, AnOutputLeftOutOfTheBuildCannotBeHad) {
+    std::vector<std::string> left_out;
+    if (!TRIPLANE_WINDOW_BUILT) {
+        left_out.emplace_back("window");
+    }
+    if (!TRIPLANE_TERMINAL_BUILT) {
+        left_out.emplace_back("terminal");
+    }
+    if (left_out.empty()) {
+        GTEST_SKIP() << "every output is built";
+    }
+    const Bytes file = encoded_picture(16, 1, [](int, int) { return 7; });
+    const Lines failed = {"set_video_mode 16 0", "set_video_mode 6 0", "set_video_mode -1 1"};
+    for (const std::string& output : left_out) {
+        const ViewerResult run = view_file(file, "ega", {{"TRIPLANE_OUTPUT", output}});
+        EXPECT_EQ(run.process.exit_code, 8) << output;
+        EXPECT_EQ(run.process.out + run.process.err, "") << output;
+        EXPECT_EQ(run.trace, failed) << output;
+    }
+}
+
 TEST_F(ViewerRun, CommandLineAndOpenFailuresTouchNoDisplay) {
     write_file(picture, encoded_picture(16, 1, [](int, int) { return 7; }));
     const std::vector<std::vector<std::string>> failing = {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace triplane::testing {
 
 class XvfbServer {
 public:
-    // Starts Xvfb on a free display number and waits until it accepts connections.
-    XvfbServer(int width, int height);
+    // Starts Xvfb on a free display number and waits until it accepts connections. With an
+    // `authority` file (as xauth writes), only clients holding one of its cookies get in.
+    XvfbServer(int width, int height, const std::filesystem::path& authority = {});
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
     ~XvfbServer();

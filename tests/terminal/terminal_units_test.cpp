@@ -15,6 +15,7 @@
 #include "platform/terminal/kitty_painter.hpp"
 #include "platform/terminal/placement.hpp"
 #include "platform/terminal/scaling.hpp"
+#include "platform/terminal/size_limits.hpp"
 #include "platform/terminal/sixel_painter.hpp"
 #include "platform/terminal/terminal_probe.hpp"
 #include "platform/video_modes.hpp"
@@ -86,6 +87,66 @@ TEST(Placement, CellsKeepTheShapeForKnownAndUnknownCells) {
     const Placement square = place_cells({80, 24, {10, 10}});
     EXPECT_EQ(square.size, (PixelSize{32, 24}));
     EXPECT_EQ(place_cells({0, 24, {}}).size, (PixelSize{}));
+}
+
+// However large the terminal says it is, the picture stays within 8192x6144 pixels, the
+// terminal's own limit, and 1000x500 symbol cells; a grid beyond 10000 cells is no report.
+TEST(SizeLimits, AbsurdTerminalSizesGiveAPictureOfBoundedSize) {
+    struct Case {
+        const char* name;
+        CellGrid grid;
+        PixelSize limit;
+        PixelSize expected;
+    };
+    const std::vector<Case> pixel_cases{
+        {"largest grid, largest cells", {10000, 10000, {512, 512}}, {}, {8192, 6144}},
+        {"wide but short", {10000, 13, {512, 512}}, {}, {8192, 6144}},
+        {"tall but narrow", {10, 10000, {512, 512}}, {}, {5120, 3840}},
+        {"exactly the cap", {1024, 768, {8, 8}}, {}, {8192, 6144}},
+        {"the terminal's own limit is smaller", {10000, 10000, {512, 512}}, {1000, 900},
+         {1000, 750}},
+        {"the terminal's limit is larger", {10000, 10000, {512, 512}}, {65535, 65535},
+         {8192, 6144}},
+        {"grid beyond belief", {10001, 24, {10, 20}}, {}, {}},
+        {"cell beyond belief", {80, 24, {513, 20}}, {}, {}},
+        {"one-pixel cell", {80, 24, {1, 1}}, {}, {}},
+        {"largest cell", {80, 24, {512, 512}}, {}, {8192, 6144}},
+    };
+    for (const Case& c : pixel_cases) {
+        const Placement placement = place_pixels(c.grid, 0, c.limit);
+        const PixelSize size = placement.size;
+        if (c.expected == PixelSize{}) {
+            EXPECT_EQ(size, PixelSize{}) << c.name;
+            continue;
+        }
+        // Centred in the text area, inside it.
+        const std::int64_t left = std::int64_t{placement.column} * c.grid.cell.width +
+                                  placement.x_offset;
+        EXPECT_LE(left + size.width, std::int64_t{c.grid.columns} * c.grid.cell.width) << c.name;
+        EXPECT_EQ(size, c.expected) << c.name;
+    }
+
+    const std::vector<Case> cell_cases{
+        {"largest grid, unknown cells", {10000, 10000, {}}, {}, {1000, 375}},
+        {"largest grid, square cells", {10000, 10000, {6, 6}}, {}, {667, 500}},
+        {"wide grid", {10000, 500, {}}, {}, {1000, 375}},
+        {"just inside", {1000, 500, {}}, {}, {1000, 375}},
+    };
+    for (const Case& c : cell_cases) {
+        const Placement placement = place_cells(c.grid);
+        EXPECT_EQ(placement.size, c.expected) << c.name;
+        EXPECT_EQ(placement.column, (c.grid.columns - c.expected.width) / 2) << c.name;
+    }
+
+    EXPECT_EQ(plausible_window({10000, 10000, 65535, 65535}).columns, 10000);
+    for (const WindowSize absurd : {WindowSize{10001, 24, 800, 480}, WindowSize{80, 10001, 0, 0},
+                                    WindowSize{65535, 65535, 65535, 65535}}) {
+        const WindowSize seen = plausible_window(absurd);
+        EXPECT_EQ(seen.columns, 0);
+        EXPECT_EQ(seen.rows, 0);
+    }
+    EXPECT_EQ(cell_from_window({10, 10, 65535, 65535}), PixelSize{});  // 6553-pixel cells
+    EXPECT_EQ(cell_from_window({128, 128, 65535, 65535}), (PixelSize{511, 511}));
 }
 
 std::vector<InputEvent> scan(const std::string& bytes, bool quiet) {

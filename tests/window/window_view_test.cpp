@@ -105,6 +105,9 @@ public:
         settings.emplace_back("DISPLAY", display_);
         settings.emplace_back("WAYLAND_DISPLAY", "");  // never the developer's own desktop
         settings.emplace_back("SDL_VIDEODRIVER", "");
+#ifdef TRIPLANE_VIEWER_PRELOAD
+        settings.emplace_back("LD_PRELOAD", TRIPLANE_VIEWER_PRELOAD);
+#endif
         viewer_.emplace(ProcessOptions{
             {triplane_binary(), mode_word, picture_.string()}, settings, 30s});
     }
@@ -370,6 +373,50 @@ TEST(WindowView, WithoutAReachableDisplayNoModeIsSetAndTheRunFails) {
                   "set_video_mode 16 0\nset_video_mode 6 0\nset_video_mode -1 1\n")
             << c.name;
     }
+}
+
+// A server that takes only clients with its cookie: without the cookie the window can't be had
+// and nothing is printed (Xlib would tell the user on stderr); with it the window is shown.
+TEST(WindowView, ADisplayThatRefusesTheClientIsNotUsedAndNothingIsPrinted) {
+    TempDir folder;
+    const std::string cookie = "00112233445566778899aabbccddeeff";
+    const std::filesystem::path server_authority = folder.path() / "server-authority";
+    ASSERT_EQ(run_process({{"xauth", "-f", server_authority.string(), "add", ":0",
+                            "MIT-MAGIC-COOKIE-1", cookie},
+                           {}})
+                  .exit_code,
+              0);
+    const XvfbServer server{1280, 1024, server_authority};
+    const std::filesystem::path no_cookies = folder.path() / "no-cookies";
+    write_file(no_cookies, {});
+    write_file(folder.path() / "p.tpi", encoded_picture(640, 10, test_pattern));
+
+    for (const char* output : {"window", "auto"}) {
+        const ProcessResult result = run_process(
+            {{triplane_binary(), "vga", (folder.path() / "p.tpi").string()},
+             {{"TRIPLANE_OUTPUT", output},
+              {"DISPLAY", server.display()},
+              {"XAUTHORITY", no_cookies.string()},
+              {"WAYLAND_DISPLAY", ""},
+              {"SDL_VIDEODRIVER", ""}}});
+        EXPECT_EQ(result.exit_code, 8) << output;
+        EXPECT_EQ(result.out + result.err, "") << output;
+    }
+
+    // This test's own X clients, and the viewer, hold the cookie from here on.
+    const std::filesystem::path cookies = folder.path() / "cookies";
+    ASSERT_EQ(run_process({{"xauth", "-f", cookies.string(), "add", server.display(),
+                            "MIT-MAGIC-COOKIE-1", cookie},
+                           {}})
+                  .exit_code,
+              0);
+    ASSERT_EQ(::setenv("XAUTHORITY", cookies.c_str(), 1), 0);
+    WindowRun run{server, {}, "vga"};
+    const TopLevelWindow window = run.wait_for_picture(whole_window);
+    run.press(window.id, "a");
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out + result.err, "");
 }
 
 }  // namespace

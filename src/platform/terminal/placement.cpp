@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/terminal/size_limits.hpp"
+
 namespace triplane::platform::terminal {
 
 Placement place_pixels(const CellGrid& grid, int reserved_rows, PixelSize limit) {
@@ -9,13 +11,13 @@ Placement place_pixels(const CellGrid& grid, int reserved_rows, PixelSize limit)
     if (grid.cell.width <= 0 || grid.cell.height <= 0 || grid.columns <= 0 || usable_rows <= 0) {
         return {};
     }
-    const PixelSize area{grid.columns * grid.cell.width, usable_rows * grid.cell.height};
-    PixelSize bounds = area;
-    if (limit.width > 0 && limit.height > 0) {
-        bounds = {std::min(bounds.width, limit.width), std::min(bounds.height, limit.height)};
+    if (grid.columns > largest_grid_side || usable_rows > largest_grid_side ||
+        !plausible_cell(grid.cell)) {
+        return {};
     }
+    const PixelSize area{grid.columns * grid.cell.width, usable_rows * grid.cell.height};
     Placement placement;
-    placement.size = fit_monitor_shape(bounds);
+    placement.size = fit_monitor_shape(picture_bounds(area, limit));
     const int left = (area.width - placement.size.width) / 2;
     const int top = (area.height - placement.size.height) / 2;
     placement.column = left / grid.cell.width;
@@ -29,15 +31,15 @@ Placement place_cells(const CellGrid& grid) {
     if (grid.columns <= 0 || grid.rows <= 0) {
         return {};
     }
-    const bool known = grid.cell.width > 0 && grid.cell.height > 0;
+    const bool known = plausible_cell(grid.cell);
     const PixelSize cell = known ? grid.cell : PixelSize{1, 2};
-    const PixelSize fitted =
-        fit_monitor_shape({grid.columns * cell.width, grid.rows * cell.height});
+    // The symbols are fitted into the part of a huge grid that a picture may take.
+    const int columns = std::min(grid.columns, largest_symbol_grid.width);
+    const int rows = std::min(grid.rows, largest_symbol_grid.height);
+    const PixelSize fitted = fit_monitor_shape({columns * cell.width, rows * cell.height});
     Placement placement;
-    placement.size.width =
-        std::clamp((fitted.width + cell.width / 2) / cell.width, 1, grid.columns);
-    placement.size.height =
-        std::clamp((fitted.height + cell.height / 2) / cell.height, 1, grid.rows);
+    placement.size.width = std::clamp((fitted.width + cell.width / 2) / cell.width, 1, columns);
+    placement.size.height = std::clamp((fitted.height + cell.height / 2) / cell.height, 1, rows);
     placement.column = (grid.columns - placement.size.width) / 2;
     placement.row = (grid.rows - placement.size.height) / 2;
     return placement;

@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/terminal/size_limits.hpp"
+
 namespace triplane::platform::terminal {
 
 namespace {
 
 constexpr std::chrono::milliseconds reply_deadline{300};
 constexpr int kitty_query_id = 31;
-constexpr int largest_cell = 512;
-
-bool plausible_cell(PixelSize cell) {
-    return cell.width >= 2 && cell.height >= 2 && cell.width <= largest_cell &&
-           cell.height <= largest_cell;
-}
 
 // Sends `queries` followed by the device attributes request, which every terminal answers
 // last, and reads replies until that answer or the deadline.

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "platform/terminal/size_limits.hpp"
+
 namespace triplane::platform::terminal {
 
 std::optional<Tty> Tty::open_controlling() {
@@ -52,7 +54,7 @@ WindowSize Tty::window_size() const {
     if (::ioctl(fd(), TIOCGWINSZ, &size) != 0) {
         return {};
     }
-    return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+    return plausible_window({size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel});
 }
 
 }  // namespace triplane::platform::terminal

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/window/library_allocations.hpp"
 #include "platform/window/wait_keys.hpp"
 
 namespace triplane::platform {
@@ -100,7 +99,6 @@ bool ScreenWindow::open_window() {
         desktop = {usable.w, usable.h};
     }
     const PixelSize size = initial_window_size(desktop);
-    const sdl::LibrarySetUpAllocations set_up;
     window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    size.width, size.height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
@@ -170,7 +168,6 @@ void ScreenWindow::upload_pixels() {
                               bytes_per_pixel) {
         return;
     }
-    const sdl::LibrarySetUpAllocations set_up;
     if (SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
                           texture_size_.width * bytes_per_pixel) == 0) {
         texture_outdated_ = false;
@@ -178,7 +175,6 @@ void ScreenWindow::upload_pixels() {
 }
 
 void ScreenWindow::present() {
-    const sdl::LibrarySetUpAllocations set_up;
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_.get());
     PixelSize drawable{};
@@ -195,10 +191,7 @@ void ScreenWindow::present() {
 // renderer nothing is drawn until the next mode set, but keys still end the wait.
 void ScreenWindow::rebuild_renderer() {
     texture_.reset();
-    {
-        const sdl::LibrarySetUpAllocations set_up;
-        renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    }
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (renderer_) {
         texture_ = make_screen_texture(texture_size_);
         texture_outdated_ = true;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "display/exit_codes.hpp"
-#include "platform/window/library_allocations.hpp"
 
 namespace triplane::platform::sdl {
 
@@ -39,7 +38,6 @@ int end_run_on_lost_display(Display* /*display*/) { std::_Exit(exit_failure); }
 
 std::unique_ptr<VideoSubsystem> VideoSubsystem::open(const char* drivers) {
     prepare_hints(drivers);
-    const LibrarySetUpAllocations set_up;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return nullptr;
     }

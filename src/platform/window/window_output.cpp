@@ -13,9 +13,9 @@
 #include <thread>
 #include <utility>
 
-#include "platform/window/library_allocations.hpp"
 #include "platform/window/screen_window.hpp"
 #include "platform/window/sdl_resources.hpp"
+#include "platform/window/x_display.hpp"
 
 namespace triplane::platform {
 
@@ -35,9 +35,10 @@ bool is_set(const char* variable) {
 }
 
 // The display servers the environment names, X11 first as SDL prefers it. Null when it names
-// none. A server not named isn't tried: its client library would complain on stderr.
+// none. A server not named isn't tried, nor an X server that refuses us: its client library
+// would complain on stderr.
 const char* named_display_drivers() {
-    const bool x11 = is_set("DISPLAY");
+    const bool x11 = is_set("DISPLAY") && x_display_accepts_client();
     const bool wayland = is_set("WAYLAND_DISPLAY");
     if (x11 && wayland) {
         return "x11,wayland";
@@ -199,7 +200,6 @@ private:
     void wake_window_thread() {
         requested_.notify_one();
         if (events_accepted_) {
-            const sdl::LibrarySetUpAllocations set_up;
             SDL_Event wake{};
             wake.type = SDL_USEREVENT;
             SDL_PushEvent(&wake);
