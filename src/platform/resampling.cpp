@@ -62,8 +62,12 @@ double srgb_to_linear(double v) {
 // value and the next: a linear value maps back to the byte whose interval holds it, which is
 // the nearest byte in sRGB and gives every byte value back exactly.
 struct LightTables {
+    // Fine enough that no bucket of linear light holds two bounds (the closest two, at the dark
+    // end, are 1 / (255 * 12.92) apart), so a bucket and one comparison find the byte.
+    static constexpr int buckets = 4096;
     std::array<float, 256> linear{};
     std::array<float, 255> upper_bounds{};
+    std::array<std::uint8_t, buckets> bucket_start{};  // the byte at each bucket's lower end
 };
 
 const LightTables& light_tables() {
@@ -76,15 +80,24 @@ const LightTables& light_tables() {
             t.upper_bounds[i] =
                 static_cast<float>(srgb_to_linear((static_cast<double>(i) + 0.5) / 255.0));
         }
+        for (std::size_t b = 0; b < t.bucket_start.size(); ++b) {
+            const float start = static_cast<float>(b) / LightTables::buckets;
+            t.bucket_start[b] = static_cast<std::uint8_t>(
+                std::upper_bound(t.upper_bounds.begin(), t.upper_bounds.end(), start) -
+                t.upper_bounds.begin());
+        }
         return t;
     }();
     return tables;
 }
 
 std::uint8_t to_srgb(const LightTables& tables, float linear) {
-    return static_cast<std::uint8_t>(
-        std::upper_bound(tables.upper_bounds.begin(), tables.upper_bounds.end(), linear) -
-        tables.upper_bounds.begin());
+    const int bucket = std::clamp(static_cast<int>(linear * LightTables::buckets), 0,
+                                  LightTables::buckets - 1);
+    const std::uint8_t value = tables.bucket_start[static_cast<std::size_t>(bucket)];
+    return value < tables.upper_bounds.size() && linear >= tables.upper_bounds[value]
+               ? static_cast<std::uint8_t>(value + 1)
+               : value;
 }
 
 // Neither axis shrinks: every target pixel is a copy of one source pixel.
