@@ -102,6 +102,9 @@ std::vector<std::uint8_t> scale_by_majority(std::span<const std::uint8_t> source
     if (!valid_sizes(source, source_size, target)) {
         return {};
     }
+    if (target.width >= source_size.width && target.height >= source_size.height) {
+        return scale_nearest(source, source_size, target);  // the same, with rows copied
+    }
     const std::vector<Span> columns = covered_spans(source_size.width, target.width);
     const std::vector<Span> rows = covered_spans(source_size.height, target.height);
     std::vector<std::uint8_t> scaled(static_cast<std::size_t>(target.width) * target.height);
