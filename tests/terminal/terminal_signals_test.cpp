@@ -70,9 +70,10 @@ TEST_F(SignalsOnATerminal, ASignalDuringTheStartUpQuestionsPutsTheLineModesBack)
 // Signals nobody thinks of when drawing a picture still end the run as they would any program,
 // but only after the terminal is back.
 TEST_F(SignalsOnATerminal, EveryEndingSignalRestoresTheTerminalFirst) {
-    const std::filesystem::path trace = dir_.path() / "trace";
     for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
+        // A trace of its own: the last run's "wait_key" must not pass for this one's.
+        const std::filesystem::path trace = dir_.path() / ("trace-" + std::to_string(signal));
         std::vector<std::pair<std::string, std::string>> env = terminal_env();
         env.emplace_back("TRIPLANE_TRACE", trace.string());
         PtyRun run{viewer_args(), env};
