@@ -67,12 +67,15 @@ public:
         std::vector<std::uint8_t> pixels(indices.size() * 3);
         palette_to_rgb(indices, mode.palette, pixels.data());
 
+        // Eighth blocks and box-drawing lines as well as halves and quarters: with a cell's two
+        // colours kept true, a one-pixel line is a thin stroke in its cell, where a half or a
+        // quarter block would be no closer to it than an empty cell is.
         const UniqueHandle<ChafaSymbolMap, chafa_symbol_map_unref> symbols{chafa_symbol_map_new()};
         chafa_symbol_map_add_by_tags(symbols.get(),
                                      static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE |
                                                                   CHAFA_SYMBOL_TAG_SOLID |
-                                                                  CHAFA_SYMBOL_TAG_HALF |
-                                                                  CHAFA_SYMBOL_TAG_QUAD));
+                                                                  CHAFA_SYMBOL_TAG_BLOCK |
+                                                                  CHAFA_SYMBOL_TAG_BORDER));
         const UniqueHandle<ChafaCanvasConfig, chafa_canvas_config_unref> config{chafa_canvas_config_new()};
         chafa_canvas_config_set_geometry(config.get(), placement.size.width, placement.size.height);
         chafa_canvas_config_set_canvas_mode(config.get(), canvas_mode(colours_));
