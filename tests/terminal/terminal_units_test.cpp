@@ -65,6 +65,74 @@ TEST(ScaleNearest, DownscalingPicksSourcePixelsAndRejectsBadSizes) {
     EXPECT_TRUE(scale_nearest(source, {8, 1}, {0, 1}).empty());
 }
 
+// Where an axis shrinks, the most frequent index among the pixels a target pixel covers, the
+// higher one on a tie; where it grows, the nearest pixel.
+TEST(ScaleByMajority, MostFrequentCoveredIndexWhereAnAxisShrinks) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> source;
+        PixelSize source_size;
+        PixelSize target;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases{
+        {"halved: pairs, ties to the higher", {8, 15, 15, 15, 9, 8}, {6, 1}, {3, 1}, {15, 15, 9}},
+        {"a one-pixel line in three rows", {8, 15, 8}, {1, 3}, {1, 1}, {8}},
+        {"two of three", {8, 15, 15}, {1, 3}, {1, 1}, {15}},
+        {"five to two: two then three", {1, 1, 3, 2, 2}, {5, 1}, {2, 1}, {1, 2}},
+        {"a square of four, one each", {4, 9, 12, 3}, {2, 2}, {1, 1}, {12}},
+        {"across grows, down shrinks", {1, 2, 1, 2, 3, 2, 3, 2}, {2, 4}, {4, 2},
+         {1, 1, 2, 2, 3, 3, 2, 2}},
+        {"same size", {5, 6, 7, 8}, {2, 2}, {2, 2}, {5, 6, 7, 8}},
+        {"source too short", {1, 2, 3}, {2, 2}, {1, 1}, {}},
+        {"empty target", {1, 2, 3, 4}, {2, 2}, {0, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scale_by_majority(c.source, c.source_size, c.target), c.expected) << c.name;
+    }
+}
+
+// On the screen's own sizes: growing is exactly the nearest pixel, and shrinking never gives a
+// target pixel an index that no source pixel under it has.
+TEST(ScaleByMajority, EveryIndexIsOneUnderTheTargetPixel) {
+    const PixelSize screen{640, 350};
+    std::vector<std::uint8_t> source(static_cast<std::size_t>(screen.width) * screen.height);
+    std::uint32_t noise = 12345;
+    for (std::uint8_t& index : source) {
+        noise = noise * 1103515245U + 12345U;
+        index = static_cast<std::uint8_t>((noise >> 16) % 16);
+    }
+    // 133x50 and 80x30 symbol cells of 8x8, 64x24 of an 80x24 terminal, one cell.
+    EXPECT_EQ(scale_by_majority(source, screen, {1064, 400}),
+              scale_nearest(source, screen, {1064, 400}));
+    for (const PixelSize target : {PixelSize{640, 240}, PixelSize{512, 192}, PixelSize{8, 8}}) {
+        const std::vector<std::uint8_t> scaled = scale_by_majority(source, screen, target);
+        ASSERT_EQ(scaled.size(), static_cast<std::size_t>(target.width) * target.height);
+        // Source pixel s overlaps target pixel t when s < (t + 1) * S / T and s + 1 > t * S / T.
+        const auto overlaps = [](int s, int t, int source_length, int target_length) {
+            return std::int64_t{s} * target_length < std::int64_t{t + 1} * source_length &&
+                   std::int64_t{s + 1} * target_length > std::int64_t{t} * source_length;
+        };
+        for (int ty = 0; ty < target.height; ++ty) {
+            for (int tx = 0; tx < target.width; ++tx) {
+                const std::uint8_t got = scaled[static_cast<std::size_t>(ty) * target.width + tx];
+                bool under = false;
+                for (int y = 0; y < screen.height && !under; ++y) {
+                    if (!overlaps(y, ty, screen.height, target.height)) {
+                        continue;
+                    }
+                    for (int x = 0; x < screen.width && !under; ++x) {
+                        under = overlaps(x, tx, screen.width, target.width) &&
+                                source[static_cast<std::size_t>(y) * screen.width + x] == got;
+                    }
+                }
+                ASSERT_TRUE(under) << target.width << "x" << target.height << " at " << tx << ","
+                                   << ty;
+            }
+        }
+    }
+}
+
 TEST(Placement, PixelsCentredInTheTextAreaWithRowsReserved) {
     // 100x30 cells of 10x20: 1000x580 usable with one row kept free.
     const Placement sixel = place_pixels({100, 30, {10, 20}}, 1, {});
