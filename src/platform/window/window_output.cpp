@@ -137,6 +137,11 @@ public:
         if (!thread_.joinable() && !start_thread()) {
             return false;
         }
+        // Before the window shows: a key typed in the terminal as soon as it appears must
+        // already be one that is not echoed.
+        if (!terminal_keys_ && answer_posted_.valid()) {
+            terminal_keys_ = terminal::TerminalKeys::take_over();
+        }
         std::unique_lock<std::mutex> lock{mutex_};
         requests_.mode = PixelSize{mode.width, mode.height};
         answers_.mode_shown.reset();
@@ -146,11 +151,9 @@ public:
         lock.unlock();
         if (shown) {
             window_shown_ = true;
-            if (!terminal_keys_ && answer_posted_.valid()) {
-                terminal_keys_ = terminal::TerminalKeys::take_over();
-            }
         } else if (!window_shown_) {
             stop_thread();  // nothing of this try stays behind
+            terminal_keys_.reset();
         }
         return shown;
     }
