@@ -74,6 +74,7 @@ TEST_F(SignalsOnATerminal, EveryEndingSignalRestoresTheTerminalFirst) {
     const std::filesystem::path trace = dir_.path() / "trace";
     for (const int signal : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGTERM}) {
         SCOPED_TRACE(strsignal(signal));
+        std::filesystem::remove(trace);  // the last run's "wait_key" must not count
         std::vector<std::pair<std::string, std::string>> env = terminal_env();
         env.emplace_back("TRIPLANE_TRACE", trace.string());
         PtyRun run{viewer_args(), env};
@@ -134,13 +135,17 @@ TEST_F(SignalsOnATerminal, WhileTheWindowShowsEveryEndPutsTheTerminalsLineModesB
                                  Ending{"a picture that ends early", 0, 8, false}}) {
         SCOPED_TRACE(ending.what);
         std::filesystem::remove(trace);
+        std::vector<std::pair<std::string, std::string>> env{{"TRIPLANE_OUTPUT", "window"},
+                                                             {"TRIPLANE_TRACE", trace.string()},
+                                                             {"TERM", "xterm-256color"},
+                                                             {"DISPLAY", server.display()},
+                                                             {"WAYLAND_DISPLAY", ""},
+                                                             {"SDL_VIDEODRIVER", ""}};
+#ifdef TRIPLANE_VIEWER_PRELOAD
+        env.emplace_back("LD_PRELOAD", TRIPLANE_VIEWER_PRELOAD);
+#endif
         PtyRun run{{triplane_binary(), "ega", ending.whole_picture ? picture_.string() : cut_short.string()},
-                   {{"TRIPLANE_OUTPUT", "window"},
-                    {"TRIPLANE_TRACE", trace.string()},
-                    {"TERM", "xterm-256color"},
-                    {"DISPLAY", server.display()},
-                    {"WAYLAND_DISPLAY", ""},
-                    {"SDL_VIDEODRIVER", ""}}};
+                   env};
         if (ending.whole_picture) {
             ASSERT_TRUE(poll_until(
                 [&] { return read_text(trace).find("wait_key") != std::string::npos; }));

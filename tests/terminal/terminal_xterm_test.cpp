@@ -231,7 +231,17 @@ private:
     std::optional<ChildProcess> xterm_;
 };
 
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string shell_quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// The viewer as the shell in the xterm starts it: only the viewer, not the xterm, gets the
+// sanitizer build's preload for the window's libraries.
+std::string viewer_command() {
+#ifdef TRIPLANE_VIEWER_PRELOAD
+    return "LD_PRELOAD=" + shell_quoted(TRIPLANE_VIEWER_PRELOAD) + " " + shell_quoted(triplane_binary());
+#else
+    return shell_quoted(triplane_binary());
+#endif
+}
 
 // What the shell wrote to `path`, once it wrote a whole line; empty when it never did.
 std::string line_written(const std::filesystem::path& path) {
@@ -247,8 +257,7 @@ TEST(TypedInXterm, ATerminalWithSixelShowsThePictureAndNoWindowOpens) {
     const auto done = pictures.path() / "done";
     XtermRun run{{"-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
                   "XTerm*numColorRegisters: 256", "-xrm", "XTerm*maxGraphicSize: 2000x2000"},
-                 "'" + triplane_binary() + "' ega " + quoted(picture) + "; echo $? > " +
-                     quoted(done)};
+                 viewer_command() + " ega " + shell_quoted(picture) + "; echo $? > " + shell_quoted(done)};
 
     const std::optional<TopLevelWindow> terminal = run.terminal_window();
     ASSERT_TRUE(terminal);
@@ -276,9 +285,9 @@ TEST(TypedInXterm, ATerminalWithoutSixelGetsTheWindowAndItsKeysEndIt) {
     write_file(picture, encoded_picture(640, 350, [](int x, int /*y*/) { return x / 80; }));
     const auto& folder = pictures.path();
     XtermRun run{{},
-                 "stty -g > " + quoted(folder / "before") + "; '" + triplane_binary() + "' ega " +
-                     quoted(picture) + "; echo $? > " + quoted(folder / "done") + "; stty -g > " +
-                     quoted(folder / "after") + "; exec sleep 60"};
+                 "stty -g > " + shell_quoted(folder / "before") + "; " + viewer_command() + " ega " +
+                     shell_quoted(picture) + "; echo $? > " + shell_quoted(folder / "done") + "; stty -g > " +
+                     shell_quoted(folder / "after") + "; exec sleep 60"};
 
     std::vector<TopLevelWindow> windows;
     EXPECT_TRUE(poll_until([&] {
