@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +23,10 @@ namespace {
 
 class Host {
 public:
-    Host(HostConfig config, std::optional<FileIdentity> picture, std::optional<TraceLog> trace)
-        : config_(std::move(config)), picture_(picture), trace_(std::move(trace)),
-          adapter_(config_.adapter) {}
+    Host(HostConfig config, std::string picture_name, std::optional<FileIdentity> picture,
+         std::optional<TraceLog> trace)
+        : config_(std::move(config)), picture_name_(std::move(picture_name)), picture_(picture),
+          trace_(std::move(trace)), adapter_(config_.adapter) {}
 
     bool enter_mode(std::int16_t number) {
         const std::optional<VideoMode> mode = find_video_mode(number);
@@ -91,12 +93,13 @@ private:
     Output* output() {
         if (!output_tried_) {
             output_tried_ = true;
-            output_ = make_output(config_.output, adapter_);
+            output_ = make_output(config_.output, adapter_, picture_name_);
         }
         return output_.get();
     }
 
     HostConfig config_;
+    std::string picture_name_;  // the file's base name, as the window's title shows it
     std::optional<FileIdentity> picture_;
     std::optional<TraceLog> trace_;
     EmulatedAdapter adapter_;
@@ -123,7 +126,10 @@ void start_host(const char* picture_path) {
             std::exit(exit_failure);
         }
     }
-    the_host = std::make_unique<Host>(std::move(config), picture, std::move(trace));
+    std::string picture_name =
+        picture_path != nullptr ? std::filesystem::path{picture_path}.filename().string() : "";
+    the_host = std::make_unique<Host>(std::move(config), std::move(picture_name), picture,
+                                      std::move(trace));
 }
 
 }  // namespace triplane::platform

@@ -3,6 +3,7 @@
 // paints; the host tells it when a mode starts and ends and when the screen changed.
 
 #include <memory>
+#include <string_view>
 
 #include "platform/emulated_adapter.hpp"
 #include "platform/host_config.hpp"
@@ -29,6 +30,8 @@ public:
 };
 
 // The output `kind` asks for, showing `screen`; null when none can be had here.
-std::unique_ptr<Output> make_output(OutputKind kind, const EmulatedAdapter& screen);
+// `picture_name` is the picture file's base name, for the window's title.
+std::unique_ptr<Output> make_output(OutputKind kind, const EmulatedAdapter& screen,
+                                    std::string_view picture_name);
 
 }  // namespace triplane::platform

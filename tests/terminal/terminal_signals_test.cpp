@@ -14,6 +14,7 @@
 #include "pty_run.hpp"
 #include "support/picture_file.hpp"
 #include "support/process.hpp"
+#include "support/x_server.hpp"
 
 namespace triplane::testing {
 namespace {
@@ -106,6 +107,62 @@ TEST_F(SignalsOnATerminal, ATraceWhoseReaderLeftEndsWithCode8AndTheTerminalBack)
     EXPECT_EQ(result.exit_code, 8);
     EXPECT_EQ(result.signal, 0) << strsignal(result.signal);
     expect_terminal_back(run);
+}
+
+// Started from a terminal, the window takes keys from that terminal too, with its line modes
+// changed while the window shows. However the run ends, they are the shell's again.
+TEST_F(SignalsOnATerminal, WhileTheWindowShowsEveryEndPutsTheTerminalsLineModesBack) {
+#if !TRIPLANE_WINDOW_BUILT
+    GTEST_SKIP() << "built without the window output";
+#endif
+    const XvfbServer server{1024, 768};
+    const std::filesystem::path trace = dir_.path() / "trace";
+    const std::filesystem::path cut_short = dir_.path() / "cut-short.tpi";
+    std::vector<std::uint8_t> bytes = encoded_picture(640, 350, [](int x, int /*y*/) { return x / 80; });
+    bytes.resize(bytes.size() / 2);
+    write_file(cut_short, bytes);
+
+    struct Ending {
+        const char* what;
+        int signal;     // sent once the window waits for its key; 0: a key is typed instead
+        int exit_code;  // -1: ended by `signal`
+        bool whole_picture;
+    };
+    for (const Ending& ending : {Ending{"a key typed in the terminal", 0, 0, true},
+                                 Ending{"Ctrl-C", SIGINT, -1, true},
+                                 Ending{"SIGTERM", SIGTERM, -1, true},
+                                 Ending{"SIGHUP", SIGHUP, -1, true},
+                                 Ending{"a picture that ends early", 0, 8, false}}) {
+        SCOPED_TRACE(ending.what);
+        std::filesystem::remove(trace);
+        std::vector<std::pair<std::string, std::string>> env{{"TRIPLANE_OUTPUT", "window"},
+                                                             {"TRIPLANE_TRACE", trace.string()},
+                                                             {"TERM", "xterm-256color"},
+                                                             {"DISPLAY", server.display()},
+                                                             {"WAYLAND_DISPLAY", ""},
+                                                             {"SDL_VIDEODRIVER", ""}};
+#ifdef TRIPLANE_VIEWER_PRELOAD
+        env.emplace_back("LD_PRELOAD", TRIPLANE_VIEWER_PRELOAD);
+#endif
+        PtyRun run{{triplane_binary(), "ega", ending.whole_picture ? picture_.string() : cut_short.string()},
+                   env};
+        if (ending.whole_picture) {
+            ASSERT_TRUE(poll_until(
+                [&] { return read_text(trace).find("wait_key") != std::string::npos; }));
+            const termios waiting = run.modes_now();
+            EXPECT_EQ(waiting.c_lflag & (ECHO | ICANON), 0U) << "the terminal still echoes";
+            if (ending.signal != 0) {
+                run.send_signal(ending.signal);
+            } else {
+                run.type("q");
+            }
+        }
+        const ProcessResult result = run.wait();
+        EXPECT_EQ(result.exit_code, ending.exit_code);
+        EXPECT_EQ(result.signal, ending.exit_code == -1 ? ending.signal : 0);
+        EXPECT_TRUE(same_line_modes(run.modes_now(), run.modes_at_start()));
+        EXPECT_EQ(result.out, "") << "nothing is written to the terminal";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Sixel in a real terminal emulator: xterm as a VT340 under a private X server. The picture on
 // the X screen must be the snapshot's pixels exactly, each shown as a block, in the 4:3 shape.
+// With a display reachable as well, the viewer typed in such a terminal draws there and opens no
+// window; typed in an xterm without sixel, it opens the window and takes keys from both.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
 #include "support/x_server.hpp"
+#include "window/x_client.hpp"
 
 namespace triplane::testing {
 namespace {
@@ -166,6 +169,157 @@ TEST(SixelInXterm, ThePictureIsTheSnapshotsPixelsInFourByThree) {
     ASSERT_TRUE(std::filesystem::exists(done));
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(read_text(done), "0\n");
+}
+
+// An xterm at the top left of a private X server, running `command` in sh, with the viewer's
+// settings left to their defaults and DISPLAY reaching that server. Text is white on a dark
+// background, the cursor the background's colour, so the terminal shows nothing but what the
+// viewer draws or the terminal echoes.
+class XtermRun {
+public:
+    // Large enough that the viewer's window, centred, leaves the terminal uncovered.
+    static constexpr int screen_width = 2400;
+    static constexpr int screen_height = 1600;
+    static constexpr char xterm_title[] = "typed-here";
+
+    XtermRun(std::vector<std::string> terminal_options, const std::string& command) {
+        ProcessOptions options;
+        options.args = {"xterm"};
+        options.args.insert(options.args.end(), terminal_options.begin(), terminal_options.end());
+        for (const char* option : {"-title", xterm_title, "-fn", "fixed", "-geometry", "80x24+0+0",
+                                   "-b", "0", "-bg", "#123456", "-fg", "#ffffff", "-cr",
+                                   "#123456", "-e", "sh", "-c"}) {
+            options.args.emplace_back(option);
+        }
+        options.args.push_back(command);
+        options.env = {{"DISPLAY", x_.display()}, {"TERM", "xterm"}, {"WAYLAND_DISPLAY", ""},
+                       {"SDL_VIDEODRIVER", ""}};
+        options.timeout = 40s;
+        xterm_.emplace(options);
+    }
+
+    const std::string& display() const { return x_.display(); }
+
+    // The xterm's own window, once it is mapped.
+    std::optional<TopLevelWindow> terminal_window() const {
+        std::optional<TopLevelWindow> found;
+        poll_until([&] {
+            const std::vector<TopLevelWindow> windows = windows_titled(display(), xterm_title);
+            if (windows.size() == 1) {
+                found = windows.front();
+            }
+            return found.has_value();
+        });
+        return found;
+    }
+
+    // Types `key` into the xterm, as a person would with the pointer over it and it focused.
+    void type_into_terminal(const std::string& key) const {
+        const std::optional<TopLevelWindow> terminal = terminal_window();
+        ASSERT_TRUE(terminal);
+        ProcessOptions press;
+        press.args = {"xdotool",  "mousemove", std::to_string(terminal->x + 20),
+                      std::to_string(terminal->y + 20), "windowfocus", "--sync",
+                      std::to_string(terminal->id), "key", key};
+        press.env = {{"DISPLAY", display()}};
+        press.timeout = 10s;
+        ASSERT_EQ(run_process(press).exit_code, 0);
+    }
+
+private:
+    XvfbServer x_{screen_width, screen_height};
+    std::optional<ChildProcess> xterm_;
+};
+
+std::string shell_quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+// The viewer as the shell in the xterm starts it: only the viewer, not the xterm, gets the
+// sanitizer build's preload for the window's libraries.
+std::string viewer_command() {
+#ifdef TRIPLANE_VIEWER_PRELOAD
+    return "LD_PRELOAD=" + shell_quoted(TRIPLANE_VIEWER_PRELOAD) + " " + shell_quoted(triplane_binary());
+#else
+    return shell_quoted(triplane_binary());
+#endif
+}
+
+// What the shell wrote to `path`, once it wrote a whole line; empty when it never did.
+std::string line_written(const std::filesystem::path& path) {
+    poll_until([&] { return read_text(path).find('\n') != std::string::npos; }, 15s);
+    return read_text(path);
+}
+
+// `auto` with a desktop reachable: a terminal that shows sixel shows the picture itself.
+TEST(TypedInXterm, ATerminalWithSixelShowsThePictureAndNoWindowOpens) {
+    TempDir pictures;
+    const auto picture = pictures.path() / "bands.tpi";
+    write_file(picture, encoded_picture(640, 350, [](int x, int /*y*/) { return x / 80; }));
+    const auto done = pictures.path() / "done";
+    XtermRun run{{"-ti", "vt340", "-xrm", "XTerm*decTerminalID: vt340", "-xrm",
+                  "XTerm*numColorRegisters: 256", "-xrm", "XTerm*maxGraphicSize: 2000x2000"},
+                 viewer_command() + " ega " + shell_quoted(picture) + "; echo $? > " + shell_quoted(done)};
+
+    const std::optional<TopLevelWindow> terminal = run.terminal_window();
+    ASSERT_TRUE(terminal);
+    const Box area{terminal->x, terminal->y, terminal->x + terminal->width - 1,
+                   terminal->y + terminal->height - 1};
+    std::optional<Box> box;
+    EXPECT_TRUE(poll_until([&] {
+        box = picture_box(take_screenshot(run.display()), area);
+        return box && box->width() > 300 && std::abs(box->height() * 4 - box->width() * 3) < 8;
+    }, 20s)) << "no picture in the terminal"
+             << (box ? ": " + std::to_string(box->width()) + "x" + std::to_string(box->height()) : "");
+    EXPECT_TRUE(windows_titled(run.display(), "bands.tpi \u2014 triplane").empty());
+
+    run.type_into_terminal("q");
+    EXPECT_EQ(line_written(done), "0\n");
+}
+
+// `auto` in a terminal without pixels: the window, titled after the file, and a key typed in the
+// terminal ends it; that key is not echoed and the terminal's modes are the shell's again.
+TEST(TypedInXterm, ATerminalWithoutSixelGetsTheWindowAndItsKeysEndIt) {
+#if !TRIPLANE_WINDOW_BUILT
+    GTEST_SKIP() << "built without the window output";
+#endif
+    TempDir pictures;
+    const auto picture = pictures.path() / "bands.tpi";
+    write_file(picture, encoded_picture(640, 350, [](int x, int /*y*/) { return x / 80; }));
+    const auto& folder = pictures.path();
+    XtermRun run{{},
+                 "stty -g > " + shell_quoted(folder / "before") + "; " + viewer_command() + " ega " +
+                     shell_quoted(picture) + "; echo $? > " + shell_quoted(folder / "done") + "; stty -g > " +
+                     shell_quoted(folder / "after") + "; exec sleep 60"};
+
+    std::vector<TopLevelWindow> windows;
+    EXPECT_TRUE(poll_until([&] {
+        windows = windows_titled(run.display(), "bands.tpi \u2014 triplane");
+        return windows.size() == 1;
+    })) << "no window titled after the picture";
+
+    run.type_into_terminal("q");
+    const std::string modes_after = line_written(folder / "after");
+    EXPECT_EQ(read_text(folder / "done"), "0\n");
+    EXPECT_EQ(modes_after, read_text(folder / "before"));
+    EXPECT_TRUE(windows_titled(run.display(), "bands.tpi \u2014 triplane").empty());
+
+    // Nothing but the cursor in the terminal's first cell: an echoed key would stand there and
+    // move the cursor on.
+    const std::optional<TopLevelWindow> terminal = run.terminal_window();
+    ASSERT_TRUE(terminal);
+    constexpr int border = 1;      // the X window's own, outside its width and height
+    constexpr int cell_width = 6;  // the "fixed" font
+    int lit = 0;
+    EXPECT_TRUE(poll_until([&] {
+        const Screenshot shot = take_screenshot(run.display());
+        lit = 0;
+        for (int y = terminal->y + border; y < terminal->y + border + terminal->height; ++y) {
+            for (int x = terminal->x + border + cell_width; x < terminal->x + border + terminal->width;
+                 ++x) {
+                lit += shot.at(x, y) != std::array<std::uint8_t, 3>{0x12, 0x34, 0x56};
+            }
+        }
+        return lit == 0;
+    }, 5s)) << lit << " pixels of text in the terminal";
 }
 
 }  // namespace

@@ -25,8 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr char title[] = "triplane";
-
 // Stripes of every value across the left half, where a picture out of place or out of shape
 // can't match; a one-pixel checkerboard on the right, where any blur makes colours of its own.
 int test_pattern(int x, int y) {
@@ -114,6 +112,7 @@ public:
     }
 
     const std::filesystem::path& picture() const { return picture_; }
+    std::string title() const { return picture_.filename().string() + " \u2014 triplane"; }
     std::filesystem::path snapshot_path() const { return folder_.path() / "screen.png"; }
     std::filesystem::path trace_path() const { return folder_.path() / "trace.txt"; }
     ChildProcess& viewer() { return *viewer_; }
@@ -124,7 +123,7 @@ public:
         TopLevelWindow shown{};
         int mismatches = -1;
         const bool ok = eventually([&] {
-            const std::vector<TopLevelWindow> windows = windows_titled(display_, title);
+            const std::vector<TopLevelWindow> windows = windows_titled(display_, title());
             const std::optional<PngPixels> snapshot = read_png(snapshot_path());
             if (windows.size() != 1 || !snapshot) {
                 return false;
@@ -140,7 +139,7 @@ public:
     }
 
     bool window_gone() {
-        return eventually([&] { return windows_titled(display_, title).empty(); }, 5s);
+        return eventually([&] { return windows_titled(display_, title()).empty(); }, 5s);
     }
 
     // Presses keys as a person at the X server's keyboard would, with the window focused.
@@ -282,7 +281,7 @@ TEST(WindowView, EveryOnePixelLineStaysVisibleInAWindowSmallerThanTheScreen) {
                   0);
         LineCounts seen{};
         const bool all_shown = eventually([&] {
-            const std::vector<TopLevelWindow> windows = windows_titled(server.display(), title);
+            const std::vector<TopLevelWindow> windows = windows_titled(server.display(), run.title());
             if (windows.size() != 1 || windows.front().width != width ||
                 windows.front().height != height) {
                 return false;
@@ -346,7 +345,7 @@ TEST(WindowView, RowsDrawnBeforeAPauseShowAndTheWindowStaysResponsive) {
     TopLevelWindow window{};
     int mismatches = -1;
     auto first_rows_shown = [&] {
-        const std::vector<TopLevelWindow> windows = windows_titled(server.display(), title);
+        const std::vector<TopLevelWindow> windows = windows_titled(server.display(), run.title());
         if (windows.size() != 1) {
             return false;
         }

@@ -28,7 +28,23 @@ Connection connect(const std::string& display) {
     return connection;
 }
 
+// The title as UTF-8: _NET_WM_NAME where the window has one, else WM_NAME.
 std::string window_title(Display* connection, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long length = 0;
+    unsigned long after = 0;
+    unsigned char* utf8 = nullptr;
+    if (XGetWindowProperty(connection, window, XInternAtom(connection, "_NET_WM_NAME", False), 0,
+                           1024, False, XInternAtom(connection, "UTF8_STRING", False), &type,
+                           &format, &length, &after, &utf8) == Success &&
+        utf8 != nullptr) {
+        std::string title{reinterpret_cast<const char*>(utf8), length};
+        XFree(utf8);
+        if (format == 8) {
+            return title;
+        }
+    }
     char* name = nullptr;
     if (XFetchName(connection, window, &name) == 0 || name == nullptr) {
         return {};

@@ -15,7 +15,7 @@ struct TopLevelWindow {
     int height = 0;
 };
 
-// The mapped windows directly on the root (there is no window manager) titled `title`.
+// The mapped windows directly on the root (there is no window manager) titled `title` (UTF-8).
 std::vector<TopLevelWindow> windows_titled(const std::string& display, const std::string& title);
 
 // Sends WM_DELETE_WINDOW, the message a window manager sends for the close button.

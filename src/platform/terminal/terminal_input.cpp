@@ -46,10 +46,14 @@ void TerminalInput::collect_replies(milliseconds timeout,
     }
 }
 
-void TerminalInput::wait_key(const std::function<void()>& on_wake) {
+TerminalInput::WaitEnd TerminalInput::wait_key(const std::function<bool()>& on_wake,
+                                               int wake_fd) {
     std::array<char, 512> buffer{};
+    WaitEnd end = WaitEnd::key;
     while (!key_waiting_) {
-        on_wake();
+        if (on_wake()) {
+            return WaitEnd::woken;
+        }
         const bool quiet = steady_clock::now() - last_input_ >= escape_timeout;
         while (std::optional<InputEvent> event = scanner_.next(quiet)) {
             if (event->kind == InputEvent::Kind::key) {
@@ -61,9 +65,10 @@ void TerminalInput::wait_key(const std::function<void()>& on_wake) {
             break;
         }
         const milliseconds timeout = scanner_.has_partial() ? escape_timeout : milliseconds{-1};
-        const long got = tty_.read_some(buffer.data(), buffer.size(), timeout);
+        const long got = tty_.read_some(buffer.data(), buffer.size(), timeout, wake_fd);
         if (got < 0) {
-            break;  // the terminal is gone: no key will ever come
+            end = WaitEnd::gone;
+            break;
         }
         if (got > 0) {
             last_input_ = steady_clock::now();
@@ -72,6 +77,7 @@ void TerminalInput::wait_key(const std::function<void()>& on_wake) {
     }
     key_waiting_ = false;
     drain();
+    return end;
 }
 
 void TerminalInput::drain() {

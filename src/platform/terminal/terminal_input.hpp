@@ -19,9 +19,16 @@ public:
     void collect_replies(std::chrono::milliseconds timeout,
                          const std::function<bool(const InputEvent&)>& on_reply);
 
+    enum class WaitEnd {
+        key,    // a key was pressed
+        woken,  // `on_wake` said the wait is over
+        gone,   // the terminal hung up: no key will ever come
+    };
+
     // Blocks until one key was pressed, then swallows the rest of its sequence and of any paste.
-    // `on_wake` runs before every wait, also after a signal interrupted one.
-    void wait_key(const std::function<void()>& on_wake);
+    // `on_wake` runs before every wait, also after a signal or `wake_fd` (when not -1) woke one;
+    // when it returns true the wait ends there.
+    WaitEnd wait_key(const std::function<bool()>& on_wake, int wake_fd = -1);
 
 private:
     void drain();

@@ -63,32 +63,44 @@ std::uint32_t kitty_image_id() {
 // The sixel palette must hold the largest mode's colours.
 constexpr int colours_needed = 16;
 
-std::unique_ptr<Painter> choose_painter(const TerminalTraits& traits, const ColourHints& hints) {
+enum class PainterKind { kitty, sixel, symbols };
+
+PainterKind choose_painter(const TerminalTraits& traits) {
     const bool cell_known = traits.cell.width > 0;
     if (traits.kitty_graphics && cell_known) {
-        return make_kitty_painter(kitty_image_id());
+        return PainterKind::kitty;
     }
     if (traits.sixel && cell_known &&
         (traits.colour_registers == 0 || traits.colour_registers >= colours_needed)) {
-        return make_sixel_painter(traits.sixel_limit, traits.colour_registers);
+        return PainterKind::sixel;
+    }
+    return PainterKind::symbols;
+}
+
+std::unique_ptr<Painter> make_painter(PainterKind kind, const TerminalTraits& traits,
+                                      const ColourHints& hints) {
+    switch (kind) {
+        case PainterKind::kitty:
+            return make_kitty_painter(kitty_image_id());
+        case PainterKind::sixel:
+            return make_sixel_painter(traits.sixel_limit, traits.colour_registers);
+        case PainterKind::symbols:
+            break;
     }
     return make_symbol_painter(detect_symbol_colours(hints));
 }
 
-class TerminalOutput final : public Output {
+class ControllingTerminalOutput final : public TerminalOutput {
 public:
-    TerminalOutput(const EmulatedAdapter& screen, Tty tty, EnvironmentHints hints)
-        : screen_(screen), tty_(std::move(tty)), input_(tty_), hints_(hints) {}
-    TerminalOutput(const TerminalOutput&) = delete;
-    TerminalOutput& operator=(const TerminalOutput&) = delete;
-    ~TerminalOutput() override { leave_mode(); }
+    ControllingTerminalOutput(const EmulatedAdapter& screen, Tty tty)
+        : screen_(screen), tty_(std::move(tty)), input_(tty_) {}
+    ControllingTerminalOutput(const ControllingTerminalOutput&) = delete;
+    ControllingTerminalOutput& operator=(const ControllingTerminalOutput&) = delete;
+    ~ControllingTerminalOutput() override { leave_mode(); }
 
-    bool enter_mode(const VideoMode& /*mode*/) override {
-        if (showing_) {
-            tty_.write_all(painter_->erase() + std::string{clear_picture_screen});
-            painted_ = false;
-            return true;
-        }
+    // Asks the terminal what it can show and chooses the painter; false when its line modes
+    // can't be had. Afterwards the modes are the shell's again.
+    bool probe(const EnvironmentHints& hints) {
         std::optional<TerminalModes> modes = TerminalModes::read(tty_.fd());
         if (!modes) {
             return false;
@@ -100,9 +112,30 @@ public:
             disarm_signal_restore();
             return false;
         }
-        if (!traits_) {
-            traits_ = probe_terminal(tty_, input_, hints_.probe);
-            painter_ = choose_painter(*traits_, hints_.colours);
+        traits_ = probe_terminal(tty_, input_, hints.probe);
+        const PainterKind kind = choose_painter(traits_);
+        painter_ = make_painter(kind, traits_, hints.colours);
+        shows_pixels_ = kind != PainterKind::symbols;
+        disarm_signal_restore();
+        return true;  // the saved modes come back with `modes`
+    }
+
+    bool shows_pixels() const override { return shows_pixels_; }
+
+    bool enter_mode(const VideoMode& /*mode*/) override {
+        if (showing_) {
+            tty_.write_all(painter_->erase() + std::string{clear_picture_screen});
+            painted_ = false;
+            return true;
+        }
+        std::optional<TerminalModes> modes = TerminalModes::read(tty_.fd());
+        if (!modes) {
+            return false;
+        }
+        arm_signal_restore({tty_.fd(), modes->saved(), modes->active(), {}, {}});
+        if (!modes->take_over()) {
+            disarm_signal_restore();
+            return false;
         }
         grid_ = current_grid();
         if (grid_.columns <= 0 || grid_.rows <= 0) {
@@ -148,6 +181,7 @@ public:
             if (take_redraw_request()) {
                 redraw();
             }
+            return false;
         });
     }
 
@@ -166,7 +200,7 @@ private:
     CellGrid current_grid() const {
         const WindowSize window = tty_.window_size();
         const PixelSize cell = cell_from_window(window);
-        return {window.columns, window.rows, cell.width > 0 ? cell : traits_->cell};
+        return {window.columns, window.rows, cell.width > 0 ? cell : traits_.cell};
     }
 
     // After a resize or a return from Ctrl-Z: a clean screen and the picture at its new size.
@@ -187,9 +221,9 @@ private:
     const EmulatedAdapter& screen_;
     Tty tty_;
     TerminalInput input_;
-    EnvironmentHints hints_;
-    std::optional<TerminalTraits> traits_;
+    TerminalTraits traits_;
     std::unique_ptr<Painter> painter_;
+    bool shows_pixels_ = false;
     std::optional<TerminalModes> modes_;
     std::string leave_sequence_;
     CellGrid grid_;
@@ -201,7 +235,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> make_terminal_output(const EmulatedAdapter& screen) {
+std::unique_ptr<TerminalOutput> make_terminal_output(const EmulatedAdapter& screen) {
     const std::string_view term = environment("TERM");
     if (term.empty() || term == "dumb") {
         return nullptr;
@@ -210,13 +244,11 @@ std::unique_ptr<Output> make_terminal_output(const EmulatedAdapter& screen) {
     if (!tty) {
         return nullptr;
     }
-    return std::make_unique<TerminalOutput>(screen, std::move(*tty), read_environment_hints());
-}
-
-bool stdout_is_controlling_terminal() {
-    // tcgetsid succeeds only for the calling process's own controlling terminal.
-    const pid_t session = ::tcgetsid(STDOUT_FILENO);
-    return session != -1 && session == ::getsid(0);
+    auto output = std::make_unique<ControllingTerminalOutput>(screen, std::move(*tty));
+    if (!output->probe(read_environment_hints())) {
+        return nullptr;
+    }
+    return output;
 }
 
 }  // namespace triplane::platform

@@ -7,10 +7,16 @@
 
 namespace triplane::platform {
 
-// Null when there is no controlling terminal that can show anything.
-std::unique_ptr<Output> make_terminal_output(const EmulatedAdapter& screen);
+class TerminalOutput : public Output {
+public:
+    // True when the terminal shows exact pixels (kitty graphics or sixel); false when the
+    // picture is drawn in block symbols.
+    virtual bool shows_pixels() const = 0;
+};
 
-// True when standard output is the controlling terminal (a user at a shell).
-bool stdout_is_controlling_terminal();
+// Asks the controlling terminal what it can show, with its line modes changed for the answers
+// and put back after them, even by a signal; nothing is printed. Null when there is no
+// controlling terminal that can show anything.
+std::unique_ptr<TerminalOutput> make_terminal_output(const EmulatedAdapter& screen);
 
 }  // namespace triplane::platform

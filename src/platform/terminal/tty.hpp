@@ -29,8 +29,10 @@ public:
     bool write_all(std::string_view bytes) const;
 
     // Waits up to `timeout` (forever when negative) for input. Returns the bytes read into
-    // `buffer`: 0 on timeout or when a signal woke the wait, -1 at hang-up or end of input.
-    long read_some(char* buffer, std::size_t size, std::chrono::milliseconds timeout) const;
+    // `buffer`: 0 on timeout, when a signal woke the wait or when `wake_fd` (if not -1) became
+    // readable; -1 at hang-up or end of input.
+    long read_some(char* buffer, std::size_t size, std::chrono::milliseconds timeout,
+                   int wake_fd = -1) const;
 
     WindowSize window_size() const;
 
@@ -38,5 +40,12 @@ private:
     explicit Tty(UniqueFd fd) : fd_(std::move(fd)) {}
     UniqueFd fd_;
 };
+
+// True when standard output is the controlling terminal (a user at a shell).
+bool stdout_is_controlling_terminal();
+
+// True when this process is in the foreground of the terminal `fd`, so it may change the
+// terminal's modes and read it without being stopped.
+bool in_foreground(int fd);
 
 }  // namespace triplane::platform::terminal

@@ -10,7 +10,6 @@ namespace triplane::platform {
 
 namespace {
 
-constexpr char window_title[] = "triplane";
 constexpr int fallback_refresh_rate = 60;
 constexpr int bytes_per_pixel = 3;
 
@@ -103,7 +102,7 @@ bool ScreenWindow::open_window() {
         desktop = {usable.w, usable.h};
     }
     const PixelSize size = initial_window_size(desktop);
-    window_.reset(SDL_CreateWindow(window_title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    window_.reset(SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    size.width, size.height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) {

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/emulated_adapter.hpp"
@@ -27,6 +29,9 @@ public:
         key_press,  // a key (or the close button) that ends a key wait
         repaint,    // the window's contents were lost or its size changed
     };
+
+    // `title` (UTF-8) is the window's title once it opens.
+    explicit ScreenWindow(std::string title) : title_(std::move(title)) {}
 
     bool is_open() const { return window_ != nullptr; }
 
@@ -58,6 +63,7 @@ private:
     void present();
     void rebuild_renderer();
 
+    std::string title_;
     sdl::UniqueWindow window_;
     sdl::UniqueRenderer renderer_;
     sdl::UniqueTexture texture_;

@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +12,12 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 
+#include "platform/terminal/terminal_keys.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/window/screen_window.hpp"
 #include "platform/window/sdl_resources.hpp"
 #include "platform/window/x_display.hpp"
@@ -70,6 +75,13 @@ private:
     sigset_t saved_{};
 };
 
+std::string window_title(std::string_view picture_name) {
+    if (picture_name.empty()) {
+        return "triplane";
+    }
+    return std::string{picture_name} + " \u2014 triplane";
+}
+
 // Milliseconds until `when`, rounded up so a wait never ends before it; zero when it has passed.
 int milliseconds_until(Clock::time_point when) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
@@ -87,10 +99,15 @@ int milliseconds_until(Clock::time_point when) {
 // Drawing presents at most once a display refresh, and a change that came within a refresh is
 // presented when that refresh is over. The key wait shows the whole screen, then ends with the
 // next key (or close button) the window got, one pressed while drawing included.
+//
+// Started from a shell, the terminal it was typed in is a second keyboard while the window is
+// shown: a key typed there ends the key wait too. The viewer's thread then waits on the
+// terminal and on an event counter that the window thread bumps with every answer.
 class WindowOutput final : public Output {
 public:
-    WindowOutput(const EmulatedAdapter& screen, const char* drivers)
-        : screen_(screen), drivers_(drivers) {}
+    WindowOutput(const EmulatedAdapter& screen, const char* drivers, std::string title)
+        : screen_(screen), drivers_(drivers), title_(std::move(title)),
+          answer_posted_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
     WindowOutput(const WindowOutput&) = delete;
     WindowOutput& operator=(const WindowOutput&) = delete;
     ~WindowOutput() override { stop_thread(); }
@@ -120,6 +137,11 @@ public:
         if (!thread_.joinable() && !start_thread()) {
             return false;
         }
+        // Before the window shows: a key typed in the terminal as soon as it appears must
+        // already be one that is not echoed.
+        if (!terminal_keys_ && answer_posted_.valid()) {
+            terminal_keys_ = terminal::TerminalKeys::take_over();
+        }
         std::unique_lock<std::mutex> lock{mutex_};
         requests_.mode = PixelSize{mode.width, mode.height};
         answers_.mode_shown.reset();
@@ -131,6 +153,7 @@ public:
             window_shown_ = true;
         } else if (!window_shown_) {
             stop_thread();  // nothing of this try stays behind
+            terminal_keys_.reset();
         }
         return shown;
     }
@@ -147,16 +170,25 @@ public:
         if (!window_shown_) {
             return;
         }
+        {
+            const std::lock_guard<std::mutex> lock{mutex_};
+            requests_.show_whole_screen = true;
+            answers_.whole_screen_shown = false;
+            wake_window_thread();
+        }
+        const bool terminal_key = terminal_keys_ && wait_terminal_key();
         std::unique_lock<std::mutex> lock{mutex_};
-        requests_.show_whole_screen = true;
-        answers_.whole_screen_shown = false;
-        wake_window_thread();
+        if (terminal_key) {
+            answered_.wait(lock, [&] { return answers_.whole_screen_shown; });
+            return;
+        }
         answered_.wait(lock, [&] { return answers_.whole_screen_shown && answers_.keys > 0; });
         --answers_.keys;
     }
 
     void leave_mode() override {
         stop_thread();
+        terminal_keys_.reset();
         window_shown_ = false;
     }
 
@@ -183,6 +215,21 @@ private:
         bool frame_pending = false;  // a change waits for the next refresh
         bool quit = false;
     };
+
+    // True when a key typed in the terminal ended the wait; false when the window got one
+    // first, or the terminal hung up and only the window is left.
+    bool wait_terminal_key() {
+        const auto end = terminal_keys_->wait_key(
+            [&] {
+                std::uint64_t posted = 0;
+                while (::read(answer_posted_.get(), &posted, sizeof posted) > 0) {
+                }
+                const std::lock_guard<std::mutex> lock{mutex_};
+                return answers_.whole_screen_shown && answers_.keys > 0;
+            },
+            answer_posted_.get());
+        return end == terminal::TerminalKeys::WaitEnd::key;
+    }
 
     void stop_thread() {
         if (!thread_.joinable()) {
@@ -219,7 +266,7 @@ private:
         if (!video) {
             return;
         }
-        ScreenWindow window;
+        ScreenWindow window{title_};
         for (;;) {
             const Turn turn = take_turn(window);
             if (turn.quit) {
@@ -277,6 +324,10 @@ private:
             change();
         }
         answered_.notify_all();
+        if (answer_posted_.valid()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(answer_posted_.get(), &one, sizeof one);
+        }
     }
 
     // Waits for the next event, or until a pending change is due, then handles what came.
@@ -312,8 +363,12 @@ private:
 
     const EmulatedAdapter& screen_;
     const char* drivers_;
+    const std::string title_;
     std::thread thread_;
     bool window_shown_ = false;  // viewer's thread only
+    // The terminal the viewer was started in, while the window is shown; viewer's thread only.
+    std::unique_ptr<terminal::TerminalKeys> terminal_keys_;
+    UniqueFd answer_posted_;  // an event counter, readable once the window thread answered
 
     std::mutex mutex_;
     std::condition_variable requested_;  // the window thread waits on it while it has no window
@@ -325,13 +380,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> make_window_output(const EmulatedAdapter& screen) {
+std::unique_ptr<Output> make_window_output(const EmulatedAdapter& screen,
+                                           std::string_view picture_name) {
     // Without a display named no desktop can be reached; don't start SDL just to learn that.
     const char* drivers = named_display_drivers();
     if (drivers == nullptr) {
         return nullptr;
     }
-    auto output = std::make_unique<WindowOutput>(screen, drivers);
+    auto output = std::make_unique<WindowOutput>(screen, drivers, window_title(picture_name));
     if (!output->start_thread()) {
         return nullptr;
     }
