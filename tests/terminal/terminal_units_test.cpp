@@ -502,6 +502,14 @@ TEST(SixelPainter, EveryOnePixelLineStaysVisibleBelowOneTimes) {
         EXPECT_EQ((PixelSize{width, height}), c.expected) << c.name;
         EXPECT_LE(colours, c.registers == 0 ? 256 : c.registers) << c.name;
         expect_all_lines(rgb, {width, height}, c.name);
+        // Between the lines the screen's dark grey stays itself, not a quantiser's average of
+        // it (sixel colours are percentages: one step off at most).
+        std::size_t true_grey = 0;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            true_grey += std::abs(rgb[i] - 85) <= 3 && std::abs(rgb[i + 1] - 85) <= 3 &&
+                         std::abs(rgb[i + 2] - 85) <= 3;
+        }
+        EXPECT_GT(true_grey, rgb.size() / 3 / 4) << c.name;
         sixel_allocator_t* allocator = nullptr;
         sixel_allocator_new(&allocator, nullptr, nullptr, nullptr, nullptr);
         sixel_allocator_free(allocator, pixels);

@@ -3,6 +3,7 @@
 #include <sixel.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/resampling.hpp"
@@ -55,7 +56,7 @@ public:
             std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mode.width) * mode.height * 3);
             screen.copy_rgb(rgb);
             image = encode_sixel_rgb(resample_rgb(rgb, screen_size, placement.size),
-                                     placement.size, colours_);
+                                     placement.size, colours_, mode.palette);
         } else {
             const std::vector<std::uint8_t> scaled =
                 scale_nearest(screen_indices(screen), screen_size, placement.size);
@@ -110,7 +111,36 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
     return data;
 }
 
-std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize size, int colours) {
+namespace {
+
+// How far, per channel, a register may be from a true colour and still be taken for it: the
+// quantiser's averaging moves a register a few steps, a blend of two colours lies much further.
+constexpr int snap_distance = 16;
+
+// libsixel's registers are averages of the pixels they stand for, so a register for a large area
+// of white comes out a little grey. Each register near a true colour becomes that colour.
+void snap_registers_to(sixel_dither_t* dither, std::span<const Rgb8> true_colours) {
+    unsigned char* registers = sixel_dither_get_palette(dither);
+    const int count = sixel_dither_get_num_of_palette_colors(dither);
+    for (int i = 0; registers != nullptr && i < count; ++i) {
+        unsigned char* reg = registers + static_cast<std::ptrdiff_t>(i) * 3;
+        for (const Rgb8& colour : true_colours) {
+            if (std::abs(reg[0] - colour.red) <= snap_distance &&
+                std::abs(reg[1] - colour.green) <= snap_distance &&
+                std::abs(reg[2] - colour.blue) <= snap_distance) {
+                reg[0] = colour.red;
+                reg[1] = colour.green;
+                reg[2] = colour.blue;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize size, int colours,
+                             std::span<const Rgb8> true_colours) {
     if (colours < 2 || colours > SIXEL_PALETTE_MAX || size.width <= 0 || size.height <= 0 ||
         rgb.size() != static_cast<std::size_t>(size.width) * size.height * 3) {
         return {};
@@ -132,6 +162,7 @@ std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize siz
                                              SIXEL_REP_AUTO, SIXEL_QUALITY_HIGH))) {
         return {};
     }
+    snap_registers_to(dither.get(), true_colours);
     // Dithering would sprinkle the blended edges with noise; the nearest register is kept.
     sixel_dither_set_diffusion_type(dither.get(), SIXEL_DIFFUSE_NONE);
     if (SIXEL_FAILED(sixel_encode(pixels.data(), size.width, size.height, 3, dither.get(),

@@ -23,7 +23,9 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
                          std::span<const Rgb8> palette);
 
 // The sixel data for `rgb` (3 bytes a pixel) of `size`, quantised to at most `colours` colour
-// registers (2 to 256). Empty on failure.
-std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize size, int colours);
+// registers (2 to 256). A register close to one of `true_colours` (the screen's own) takes that
+// colour exactly, so the areas the reduction left alone keep their true colour. Empty on failure.
+std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize size, int colours,
+                             std::span<const Rgb8> true_colours);
 
 }  // namespace triplane::platform::terminal
