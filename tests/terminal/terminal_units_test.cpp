@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/terminal/sixel_painter.hpp"
 #include "platform/terminal/terminal_probe.hpp"
 #include "platform/video_modes.hpp"
+#include "support/thin_lines.hpp"
 
 namespace triplane::platform::terminal {
 namespace {
@@ -61,6 +63,74 @@ TEST(ScaleNearest, DownscalingPicksSourcePixelsAndRejectsBadSizes) {
     EXPECT_EQ(scale_nearest(source, {8, 1}, {1, 1}), (std::vector<std::uint8_t>{5}));
     EXPECT_TRUE(scale_nearest(source, {8, 2}, {4, 1}).empty());  // source too short
     EXPECT_TRUE(scale_nearest(source, {8, 1}, {0, 1}).empty());
+}
+
+// Where an axis shrinks, the most frequent index among the pixels a target pixel covers, the
+// higher one on a tie; where it grows, the nearest pixel.
+TEST(ScaleByMajority, MostFrequentCoveredIndexWhereAnAxisShrinks) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> source;
+        PixelSize source_size;
+        PixelSize target;
+        std::vector<std::uint8_t> expected;
+    };
+    const std::vector<Case> cases{
+        {"halved: pairs, ties to the higher", {8, 15, 15, 15, 9, 8}, {6, 1}, {3, 1}, {15, 15, 9}},
+        {"a one-pixel line in three rows", {8, 15, 8}, {1, 3}, {1, 1}, {8}},
+        {"two of three", {8, 15, 15}, {1, 3}, {1, 1}, {15}},
+        {"five to two: two then three", {1, 1, 3, 2, 2}, {5, 1}, {2, 1}, {1, 2}},
+        {"a square of four, one each", {4, 9, 12, 3}, {2, 2}, {1, 1}, {12}},
+        {"across grows, down shrinks", {1, 2, 1, 2, 3, 2, 3, 2}, {2, 4}, {4, 2},
+         {1, 1, 2, 2, 3, 3, 2, 2}},
+        {"same size", {5, 6, 7, 8}, {2, 2}, {2, 2}, {5, 6, 7, 8}},
+        {"source too short", {1, 2, 3}, {2, 2}, {1, 1}, {}},
+        {"empty target", {1, 2, 3, 4}, {2, 2}, {0, 1}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(scale_by_majority(c.source, c.source_size, c.target), c.expected) << c.name;
+    }
+}
+
+// On the screen's own sizes: growing is exactly the nearest pixel, and shrinking never gives a
+// target pixel an index that no source pixel under it has.
+TEST(ScaleByMajority, EveryIndexIsOneUnderTheTargetPixel) {
+    const PixelSize screen{640, 350};
+    std::vector<std::uint8_t> source(static_cast<std::size_t>(screen.width) * screen.height);
+    std::uint32_t noise = 12345;
+    for (std::uint8_t& index : source) {
+        noise = noise * 1103515245U + 12345U;
+        index = static_cast<std::uint8_t>((noise >> 16) % 16);
+    }
+    // 133x50 and 80x30 symbol cells of 8x8, 64x24 of an 80x24 terminal, one cell.
+    EXPECT_EQ(scale_by_majority(source, screen, {1064, 400}),
+              scale_nearest(source, screen, {1064, 400}));
+    for (const PixelSize target : {PixelSize{640, 240}, PixelSize{512, 192}, PixelSize{8, 8}}) {
+        const std::vector<std::uint8_t> scaled = scale_by_majority(source, screen, target);
+        ASSERT_EQ(scaled.size(), static_cast<std::size_t>(target.width) * target.height);
+        // Source pixel s overlaps target pixel t when s < (t + 1) * S / T and s + 1 > t * S / T.
+        const auto overlaps = [](int s, int t, int source_length, int target_length) {
+            return std::int64_t{s} * target_length < std::int64_t{t + 1} * source_length &&
+                   std::int64_t{s + 1} * target_length > std::int64_t{t} * source_length;
+        };
+        for (int ty = 0; ty < target.height; ++ty) {
+            for (int tx = 0; tx < target.width; ++tx) {
+                const std::uint8_t got = scaled[static_cast<std::size_t>(ty) * target.width + tx];
+                bool under = false;
+                for (int y = 0; y < screen.height && !under; ++y) {
+                    if (!overlaps(y, ty, screen.height, target.height)) {
+                        continue;
+                    }
+                    for (int x = 0; x < screen.width && !under; ++x) {
+                        under = overlaps(x, tx, screen.width, target.width) &&
+                                source[static_cast<std::size_t>(y) * screen.width + x] == got;
+                    }
+                }
+                ASSERT_TRUE(under) << target.width << "x" << target.height << " at " << tx << ","
+                                   << ty;
+            }
+        }
+    }
 }
 
 TEST(Placement, PixelsCentredInTheTextAreaWithRowsReserved) {
@@ -183,9 +253,9 @@ TEST(InputScanner, KeysAndRepliesAreToldApart) {
     };
     for (const Case& c : cases) {
         const std::vector<InputEvent> events = scan(c.bytes, false);
-        ASSERT_EQ(events.size(), c.expected.size()) << testing::PrintToString(c.bytes);
+        ASSERT_EQ(events.size(), c.expected.size()) << ::testing::PrintToString(c.bytes);
         for (std::size_t i = 0; i < events.size(); ++i) {
-            EXPECT_EQ(events[i].kind, c.expected[i].first) << testing::PrintToString(c.bytes);
+            EXPECT_EQ(events[i].kind, c.expected[i].first) << ::testing::PrintToString(c.bytes);
             EXPECT_EQ(events[i].bytes, c.expected[i].second);
         }
     }
@@ -193,9 +263,9 @@ TEST(InputScanner, KeysAndRepliesAreToldApart) {
 
 TEST(InputScanner, UnfinishedSequencesWaitUntilQuiet) {
     for (const std::string partial : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\xc3", "\x1b_Gi=31"}) {
-        EXPECT_TRUE(scan(partial, false).empty()) << testing::PrintToString(partial);
+        EXPECT_TRUE(scan(partial, false).empty()) << ::testing::PrintToString(partial);
         const std::vector<InputEvent> quiet = scan(partial, true);
-        ASSERT_EQ(quiet.size(), 1U) << testing::PrintToString(partial);
+        ASSERT_EQ(quiet.size(), 1U) << ::testing::PrintToString(partial);
         EXPECT_EQ(quiet[0].bytes, partial);
     }
     // A lone ESC, once quiet, is the Esc key; the rest of a sequence completes it otherwise.
@@ -261,42 +331,56 @@ std::vector<std::uint8_t> from_base64(const std::string& text) {
     return bytes;
 }
 
+// What a kitty image sequence carries: the control data of each chunk and the pixels.
+struct KittyTransmission {
+    std::vector<std::string> controls;
+    std::vector<std::uint8_t> rgb;
+};
+
+std::optional<KittyTransmission> read_kitty_image(const std::string& sequence,
+                                                  std::size_t pixel_bytes) {
+    KittyTransmission sent;
+    std::string payload;
+    for (std::size_t start = 0; start < sequence.size();) {
+        const std::size_t end = sequence.find("\x1b\\", start);
+        if (sequence.compare(start, 3, "\x1b_G") != 0 || end == std::string::npos) {
+            return std::nullopt;
+        }
+        const std::string chunk = sequence.substr(start + 3, end - start - 3);
+        const std::size_t semicolon = chunk.find(';');
+        sent.controls.push_back(chunk.substr(0, semicolon));
+        EXPECT_LE(chunk.size() - semicolon - 1, 4096U);
+        payload += chunk.substr(semicolon + 1);
+        start = end + 2;
+    }
+    const std::vector<std::uint8_t> compressed = from_base64(payload);
+    sent.rgb.resize(pixel_bytes);
+    uLongf length = static_cast<uLongf>(pixel_bytes);
+    if (uncompress(sent.rgb.data(), &length, compressed.data(),
+                   static_cast<uLong>(compressed.size())) != Z_OK ||
+        length != pixel_bytes) {
+        return std::nullopt;
+    }
+    return sent;
+}
+
 TEST(KittyImage, ChunksCarryTheExactPixels) {
     const PixelSize size{300, 200};  // large enough for several chunks
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(size.width) * size.height * 3);
     for (std::size_t i = 0; i < rgb.size(); ++i) {
         rgb[i] = static_cast<std::uint8_t>((i * 7919) >> 3);
     }
-    const std::string sequence = kitty_image(rgb, size, 3, 5, 42);
-
-    std::string payload;
-    std::vector<std::string> controls;
-    for (std::size_t start = 0; start < sequence.size();) {
-        ASSERT_EQ(sequence.compare(start, 3, "\x1b_G"), 0);
-        const std::size_t end = sequence.find("\x1b\\", start);
-        ASSERT_NE(end, std::string::npos);
-        const std::string chunk = sequence.substr(start + 3, end - start - 3);
-        const std::size_t semicolon = chunk.find(';');
-        controls.push_back(chunk.substr(0, semicolon));
-        EXPECT_LE(chunk.size() - semicolon - 1, 4096U);
-        payload += chunk.substr(semicolon + 1);
-        start = end + 2;
-    }
+    const std::optional<KittyTransmission> sent =
+        read_kitty_image(kitty_image(rgb, size, 3, 5, 42), rgb.size());
+    ASSERT_TRUE(sent);
+    const std::vector<std::string>& controls = sent->controls;
     ASSERT_GE(controls.size(), 2U);
     EXPECT_EQ(controls.front(), "a=T,f=24,o=z,s=300,v=200,i=42,X=3,Y=5,C=1,q=2,m=1");
     for (std::size_t i = 1; i + 1 < controls.size(); ++i) {
         EXPECT_EQ(controls[i], "m=1");
     }
     EXPECT_EQ(controls.back(), "m=0");
-
-    const std::vector<std::uint8_t> compressed = from_base64(payload);
-    std::vector<std::uint8_t> pixels(rgb.size());
-    uLongf length = static_cast<uLongf>(pixels.size());
-    ASSERT_EQ(uncompress(pixels.data(), &length, compressed.data(),
-                         static_cast<uLong>(compressed.size())),
-              Z_OK);
-    EXPECT_EQ(length, rgb.size());
-    EXPECT_EQ(pixels, rgb);
+    EXPECT_EQ(sent->rgb, rgb);
     EXPECT_EQ(kitty_delete(42), "\x1b_Ga=d,d=I,i=42,q=2\x1b\\");
 }
 
@@ -345,6 +429,112 @@ TEST(SixelImage, UsesTheGivenPaletteAndIndicesUnchanged) {
     sixel_allocator_free(allocator, pixels);
     sixel_allocator_free(allocator, palette);
     sixel_allocator_unref(allocator);
+}
+
+// The colour mode's screen showing the thin-line picture as the viewer draws it: values 0 to 7
+// as colours 8 to 15.
+void draw_thin_lines(EmulatedAdapter& screen) {
+    screen.set_graphics_mode(colour_mode);
+    const int plane_bytes = colour_mode.width / 8;
+    for (int y = 0; y < colour_mode.height; ++y) {
+        std::vector<std::uint8_t> row(4 + 4 * static_cast<std::size_t>(plane_bytes), 0);
+        row[0] = static_cast<std::uint8_t>(colour_mode.width & 0xff);
+        row[1] = static_cast<std::uint8_t>(colour_mode.width >> 8);
+        row[2] = 1;
+        for (int x = 0; x < colour_mode.width; ++x) {
+            const int index = 8 + testing::thin_lines(x, y);
+            for (int plane = 0; plane < 4; ++plane) {
+                if ((index >> plane) & 1) {
+                    row[4 + static_cast<std::size_t>(plane * plane_bytes + x / 8)] |=
+                        static_cast<std::uint8_t>(0x80 >> (x % 8));
+                }
+            }
+        }
+        EXPECT_TRUE(screen.put_image(0, static_cast<std::int16_t>(y), row.data(), put_image_replace));
+    }
+}
+
+// Lines on 85 grey: halfway to white and more is a line.
+constexpr int line_threshold = 130;
+const testing::LineCounts all_lines{testing::thin_line_count(640), testing::thin_line_count(350)};
+
+void expect_all_lines(const std::vector<std::uint8_t>& rgb, PixelSize size, const char* name) {
+    const testing::LineCounts seen = testing::bright_lines(rgb, size.width, size.height,
+                                                           line_threshold);
+    EXPECT_EQ(seen.columns, all_lines.columns) << name;
+    EXPECT_EQ(seen.rows, all_lines.rows) << name;
+}
+
+// Smaller than the screen (0.78x and 0.5x across), every one-pixel line of the picture is in
+// the sixel image, clearly brighter than its background, within the terminal's colour registers.
+TEST(SixelPainter, EveryOnePixelLineStaysVisibleBelowOneTimes) {
+    EmulatedAdapter screen{AdapterKind::vga};
+    draw_thin_lines(screen);
+    struct Case {
+        const char* name;
+        CellGrid grid;
+        int registers;
+        PixelSize expected;
+    };
+    const Case cases[] = {
+        {"0.78x, 256 registers", {50, 20, {10, 20}}, 256, {500, 375}},
+        {"0.5x, registers not told", {32, 13, {10, 20}}, 0, {320, 240}},
+        {"0.5x, 16 registers", {32, 13, {10, 20}}, 16, {320, 240}},
+    };
+    for (const Case& c : cases) {
+        std::string sent = make_sixel_painter({}, c.registers)->paint(screen, c.grid);
+        const std::size_t start = sent.find("\x1bP");
+        ASSERT_NE(start, std::string::npos) << c.name;
+        unsigned char* pixels = nullptr;
+        unsigned char* palette = nullptr;
+        int width = 0;
+        int height = 0;
+        int colours = 0;
+        ASSERT_TRUE(SIXEL_SUCCEEDED(sixel_decode_raw(
+            reinterpret_cast<unsigned char*>(sent.data() + start),
+            static_cast<int>(sent.size() - start), &pixels, &width, &height, &palette, &colours,
+            nullptr)))
+            << c.name;
+        std::vector<std::uint8_t> rgb;
+        for (int i = 0; i < width * height; ++i) {
+            rgb.insert(rgb.end(), palette + 3 * pixels[i], palette + 3 * pixels[i] + 3);
+        }
+        EXPECT_EQ((PixelSize{width, height}), c.expected) << c.name;
+        EXPECT_LE(colours, c.registers == 0 ? 256 : c.registers) << c.name;
+        expect_all_lines(rgb, {width, height}, c.name);
+        sixel_allocator_t* allocator = nullptr;
+        sixel_allocator_new(&allocator, nullptr, nullptr, nullptr, nullptr);
+        sixel_allocator_free(allocator, pixels);
+        sixel_allocator_free(allocator, palette);
+        sixel_allocator_unref(allocator);
+    }
+}
+
+TEST(KittyPainter, EveryOnePixelLineStaysVisibleBelowOneTimes) {
+    EmulatedAdapter screen{AdapterKind::vga};
+    draw_thin_lines(screen);
+    struct Case {
+        const char* name;
+        CellGrid grid;
+        PixelSize expected;
+    };
+    const Case cases[] = {
+        {"0.78x", {50, 19, {10, 20}}, {500, 375}},
+        {"0.5x", {32, 12, {10, 20}}, {320, 240}},
+    };
+    for (const Case& c : cases) {
+        const std::string sent = make_kitty_painter(7)->paint(screen, c.grid);
+        const std::size_t start = sent.find("\x1b_Ga=T");
+        ASSERT_NE(start, std::string::npos) << c.name;
+        const std::optional<KittyTransmission> image = read_kitty_image(
+            sent.substr(start), static_cast<std::size_t>(c.expected.width) * c.expected.height * 3);
+        ASSERT_TRUE(image) << c.name;
+        EXPECT_NE(image->controls.front().find("s=" + std::to_string(c.expected.width) +
+                                               ",v=" + std::to_string(c.expected.height) + ","),
+                  std::string::npos)
+            << c.name;
+        expect_all_lines(image->rgb, c.expected, c.name);
+    }
 }
 
 }  // namespace

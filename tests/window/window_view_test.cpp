@@ -16,6 +16,7 @@
 #include "support/picture_file.hpp"
 #include "support/png_reader.hpp"
 #include "support/process.hpp"
+#include "support/thin_lines.hpp"
 #include "support/x_server.hpp"
 #include "window/x_client.hpp"
 
@@ -226,12 +227,13 @@ TEST(WindowView, RedrawsLetterboxedAfterResizeAndExposeAndTheCloseButtonEndsIt) 
     WindowRun run{server, {}, "vga"};
     TopLevelWindow window = run.wait_for_picture(whole_window);
 
-    ASSERT_EQ(run_process({{"xdotool", "windowsize", std::to_string(window.id), "1000", "400"},
+    // Wide and short, still at 1x or more both ways, so every pixel stays exact.
+    ASSERT_EQ(run_process({{"xdotool", "windowsize", std::to_string(window.id), "1100", "600"},
                            {{"DISPLAY", server.display()}}})
                   .exit_code,
               0);
     window = run.wait_for_picture([](const TopLevelWindow& w) {
-        return w.width == 1000 && w.height == 400 ? Area{233, 0, 533, 400}
+        return w.width == 1100 && w.height == 600 ? Area{150, 0, 800, 600}
                                                   : Area{0, 0, 0, 0};
     });
 
@@ -240,15 +242,62 @@ TEST(WindowView, RedrawsLetterboxedAfterResizeAndExposeAndTheCloseButtonEndsIt) 
         const std::optional<PngPixels> snapshot = read_png(run.snapshot_path());
         ASSERT_TRUE(snapshot);
         EXPECT_GT(mismatched_pixels(take_screenshot(server.display()), window,
-                                    {233, 0, 533, 400}, *snapshot),
+                                    {150, 0, 800, 600}, *snapshot),
                   0);
     }
-    run.wait_for_picture([](const TopLevelWindow&) { return Area{233, 0, 533, 400}; });
+    run.wait_for_picture([](const TopLevelWindow&) { return Area{150, 0, 800, 600}; });
 
     request_close(server.display(), window.id);
     const ProcessResult result = run.viewer().wait();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_TRUE(run.window_gone());
+}
+
+// The window's own pixels, 3 bytes each, rows top down.
+std::vector<std::uint8_t> window_pixels(const Screenshot& shot, const TopLevelWindow& window) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            const std::array<std::uint8_t, 3> pixel = shot.at(window.x + x, window.y + y);
+            rgb.insert(rgb.end(), pixel.begin(), pixel.end());
+        }
+    }
+    return rgb;
+}
+
+// In a window smaller than the screen (0.78x across and 1.07x down, then 0.5x and 0.69x), every
+// one-pixel line of the picture is still there, clearly brighter than the dark grey around it.
+TEST(WindowView, EveryOnePixelLineStaysVisibleInAWindowSmallerThanTheScreen) {
+    const XvfbServer server{1280, 1024};
+    TempDir folder;
+    write_file(folder.path() / "lines.tpi", encoded_picture(640, 350, thin_lines));
+    WindowRun run{server, {}, "vga", folder.path() / "lines.tpi"};
+    const TopLevelWindow window = run.wait_for_picture(whole_window);
+
+    for (const auto& [width, height] : {std::pair{500, 375}, std::pair{320, 240}}) {
+        ASSERT_EQ(run_process({{"xdotool", "windowsize", std::to_string(window.id),
+                                std::to_string(width), std::to_string(height)},
+                               {{"DISPLAY", server.display()}}})
+                      .exit_code,
+                  0);
+        LineCounts seen{};
+        const bool all_shown = eventually([&] {
+            const std::vector<TopLevelWindow> windows = windows_titled(server.display(), title);
+            if (windows.size() != 1 || windows.front().width != width ||
+                windows.front().height != height) {
+                return false;
+            }
+            // Lines on 85 grey: halfway to white and more is a line.
+            seen = bright_lines(window_pixels(take_screenshot(server.display()), windows.front()),
+                                width, height, 130);
+            return seen.columns == thin_line_count(640) && seen.rows == thin_line_count(350);
+        });
+        EXPECT_TRUE(all_shown) << width << "x" << height << ": " << seen.columns << " of "
+                               << thin_line_count(640) << " columns, " << seen.rows << " of "
+                               << thin_line_count(350) << " rows";
+    }
+    run.press(window.id, "a");
+    EXPECT_EQ(run.viewer().wait().exit_code, 0);
 }
 
 TEST(WindowView, TerminatingSignalsEndTheRunByThatSignalAndTakeTheWindow) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/resampling.hpp"
+
 namespace triplane::platform::terminal {
 
 namespace {
@@ -31,10 +33,19 @@ public:
             return {};
         }
         const VideoMode& mode = screen.mode();
-        const std::vector<std::uint8_t> scaled =
-            scale_nearest(screen_indices(screen), {mode.width, mode.height}, placement.size);
-        std::vector<std::uint8_t> rgb(scaled.size() * 3);
-        palette_to_rgb(scaled, mode.palette, rgb.data());
+        const PixelSize screen_size{mode.width, mode.height};
+        std::vector<std::uint8_t> rgb;
+        if (reduces(screen_size, placement.size)) {
+            // Smaller than the screen: reduced by area, so no row or column vanishes.
+            std::vector<std::uint8_t> whole(static_cast<std::size_t>(mode.width) * mode.height * 3);
+            screen.copy_rgb(whole);
+            rgb = resample_rgb(whole, screen_size, placement.size);
+        } else {
+            const std::vector<std::uint8_t> scaled =
+                scale_nearest(screen_indices(screen), screen_size, placement.size);
+            rgb.resize(scaled.size() * 3);
+            palette_to_rgb(scaled, mode.palette, rgb.data());
+        }
         std::string image = kitty_image(rgb, placement.size, placement.x_offset,
                                         placement.y_offset, image_id_);
         if (image.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
-// Images in the kitty graphics protocol: the exact RGB pixels, zlib-compressed, sent in chunks
-// under one image id, and deleted from the terminal again on erase().
+// Images in the kitty graphics protocol: the exact RGB pixels at 1x and above (a picture smaller
+// than the screen along either axis is the screen reduced by area), zlib-compressed, sent in
+// chunks under one image id, and deleted from the terminal again on erase().
 
 #include <cstdint>
 #include <memory>

@@ -2,22 +2,45 @@
 
 #include <sixel.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/resampling.hpp"
 #include "platform/unique_handle.hpp"
 
 namespace triplane::platform::terminal {
 
 namespace {
 
+// A terminal that doesn't say how many colours it holds is taken to hold the most sixel knows.
+constexpr int default_colour_registers = SIXEL_PALETTE_MAX;
+
 int append_to_string(char* data, int size, void* target) {
     static_cast<std::string*>(target)->append(data, static_cast<std::size_t>(size));
     return size;
 }
 
+using UniqueOutput = UniqueHandle<sixel_output_t, sixel_output_unref>;
+using UniqueDither = UniqueHandle<sixel_dither_t, sixel_dither_unref>;
+
+// An output that appends to `data`, with 7-bit controls and colours given as RGB.
+UniqueOutput make_output(std::string& data) {
+    sixel_output_t* raw_output = nullptr;
+    if (SIXEL_FAILED(sixel_output_new(&raw_output, append_to_string, &data, nullptr))) {
+        return UniqueOutput{nullptr};
+    }
+    UniqueOutput output{raw_output};
+    sixel_output_set_8bit_availability(output.get(), 0);
+    sixel_output_set_palette_type(output.get(), SIXEL_PALETTETYPE_RGB);
+    return output;
+}
+
 class SixelPainter final : public Painter {
 public:
-    explicit SixelPainter(PixelSize limit) : limit_(limit) {}
+    SixelPainter(PixelSize limit, int colour_registers)
+        : limit_(limit),
+          colours_(std::clamp(colour_registers == 0 ? default_colour_registers : colour_registers,
+                              2, SIXEL_PALETTE_MAX)) {}
 
     std::string paint(const EmulatedAdapter& screen, const CellGrid& grid) override {
         // The row under the image stays free: after an image the cursor moves below it.
@@ -26,9 +49,18 @@ public:
             return {};
         }
         const VideoMode& mode = screen.mode();
-        const std::vector<std::uint8_t> scaled =
-            scale_nearest(screen_indices(screen), {mode.width, mode.height}, placement.size);
-        std::string image = encode_sixel(scaled, placement.size, mode.palette);
+        const PixelSize screen_size{mode.width, mode.height};
+        std::string image;
+        if (reduces(screen_size, placement.size)) {
+            std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mode.width) * mode.height * 3);
+            screen.copy_rgb(rgb);
+            image = encode_sixel_rgb(resample_rgb(rgb, screen_size, placement.size),
+                                     placement.size, colours_);
+        } else {
+            const std::vector<std::uint8_t> scaled =
+                scale_nearest(screen_indices(screen), screen_size, placement.size);
+            image = encode_sixel(scaled, placement.size, mode.palette);
+        }
         if (image.empty()) {
             return {};
         }
@@ -37,12 +69,13 @@ public:
 
 private:
     PixelSize limit_;
+    int colours_;
 };
 
 }  // namespace
 
-std::unique_ptr<Painter> make_sixel_painter(PixelSize limit) {
-    return std::make_unique<SixelPainter>(limit);
+std::unique_ptr<Painter> make_sixel_painter(PixelSize limit, int colour_registers) {
+    return std::make_unique<SixelPainter>(limit, colour_registers);
 }
 
 std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size,
@@ -52,19 +85,15 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
         return {};
     }
     std::string data;
-    sixel_output_t* raw_output = nullptr;
-    if (SIXEL_FAILED(sixel_output_new(&raw_output, append_to_string, &data, nullptr))) {
+    const UniqueOutput output = make_output(data);
+    if (!output) {
         return {};
     }
-    const UniqueHandle<sixel_output_t, sixel_output_unref> output{raw_output};
-    sixel_output_set_8bit_availability(output.get(), 0);
-    sixel_output_set_palette_type(output.get(), SIXEL_PALETTETYPE_RGB);
-
     sixel_dither_t* raw_dither = nullptr;
     if (SIXEL_FAILED(sixel_dither_new(&raw_dither, static_cast<int>(palette.size()), nullptr))) {
         return {};
     }
-    const UniqueHandle<sixel_dither_t, sixel_dither_unref> dither{raw_dither};
+    const UniqueDither dither{raw_dither};
     std::vector<unsigned char> registers;
     for (const Rgb8& colour : palette) {
         registers.insert(registers.end(), {colour.red, colour.green, colour.blue});
@@ -75,6 +104,37 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
 
     std::vector<unsigned char> indices(pixels.begin(), pixels.end());
     if (SIXEL_FAILED(sixel_encode(indices.data(), size.width, size.height, 8, dither.get(),
+                                  output.get()))) {
+        return {};
+    }
+    return data;
+}
+
+std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize size, int colours) {
+    if (colours < 2 || colours > SIXEL_PALETTE_MAX || size.width <= 0 || size.height <= 0 ||
+        rgb.size() != static_cast<std::size_t>(size.width) * size.height * 3) {
+        return {};
+    }
+    std::string data;
+    const UniqueOutput output = make_output(data);
+    if (!output) {
+        return {};
+    }
+    sixel_dither_t* raw_dither = nullptr;
+    if (SIXEL_FAILED(sixel_dither_new(&raw_dither, colours, nullptr))) {
+        return {};
+    }
+    const UniqueDither dither{raw_dither};
+    // libsixel takes the pixels as writable; they are a copy of our own.
+    std::vector<unsigned char> pixels(rgb.begin(), rgb.end());
+    if (SIXEL_FAILED(sixel_dither_initialize(dither.get(), pixels.data(), size.width, size.height,
+                                             SIXEL_PIXELFORMAT_RGB888, SIXEL_LARGE_AUTO,
+                                             SIXEL_REP_AUTO, SIXEL_QUALITY_HIGH))) {
+        return {};
+    }
+    // Dithering would sprinkle the blended edges with noise; the nearest register is kept.
+    sixel_dither_set_diffusion_type(dither.get(), SIXEL_DIFFUSE_NONE);
+    if (SIXEL_FAILED(sixel_encode(pixels.data(), size.width, size.height, 3, dither.get(),
                                   output.get()))) {
         return {};
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/scaling.hpp"
 #include "platform/unique_handle.hpp"
 
 extern char** environ;
@@ -56,32 +57,41 @@ public:
         if (placement.size.width <= 0 || !term_info_) {
             return {};
         }
-        // The whole screen goes to chafa, which averages it down to the cells: at a few
-        // blocks a cell, picking single pixels would drop the thin lines of a picture.
+        // chafa gets the screen at exactly its working size, so it resamples nothing and blends
+        // nothing: each cell's two colours come from screen pixels under the cell.
         const VideoMode& mode = screen.mode();
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(mode.width) * mode.height * 3);
-        screen.copy_rgb(pixels);
-        const PixelSize pixel_size{mode.width, mode.height};
+        const PixelSize working{placement.size.width * CHAFA_SYMBOL_WIDTH_PIXELS,
+                                placement.size.height * CHAFA_SYMBOL_HEIGHT_PIXELS};
+        const std::vector<std::uint8_t> indices =
+            scale_by_majority(screen_indices(screen), {mode.width, mode.height}, working);
+        std::vector<std::uint8_t> pixels(indices.size() * 3);
+        palette_to_rgb(indices, mode.palette, pixels.data());
 
+        // Eighth blocks and box-drawing lines as well as halves and quarters: with a cell's two
+        // colours kept true, a one-pixel line is a thin stroke in its cell, where a half or a
+        // quarter block would be no closer to it than an empty cell is.
         const UniqueHandle<ChafaSymbolMap, chafa_symbol_map_unref> symbols{chafa_symbol_map_new()};
         chafa_symbol_map_add_by_tags(symbols.get(),
                                      static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE |
                                                                   CHAFA_SYMBOL_TAG_SOLID |
-                                                                  CHAFA_SYMBOL_TAG_HALF |
-                                                                  CHAFA_SYMBOL_TAG_QUAD));
+                                                                  CHAFA_SYMBOL_TAG_BLOCK |
+                                                                  CHAFA_SYMBOL_TAG_BORDER));
         const UniqueHandle<ChafaCanvasConfig, chafa_canvas_config_unref> config{chafa_canvas_config_new()};
         chafa_canvas_config_set_geometry(config.get(), placement.size.width, placement.size.height);
         chafa_canvas_config_set_canvas_mode(config.get(), canvas_mode(colours_));
         chafa_canvas_config_set_symbol_map(config.get(), symbols.get());
-        chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_AVERAGE);
+        // An average blends a cell's colours into new ones where the median keeps to theirs;
+        // preprocessing would change them before they are matched to the terminal's.
+        chafa_canvas_config_set_color_extractor(config.get(), CHAFA_COLOR_EXTRACTOR_MEDIAN);
         chafa_canvas_config_set_dither_mode(config.get(), CHAFA_DITHER_MODE_NONE);
+        chafa_canvas_config_set_preprocessing_enabled(config.get(), FALSE);
         chafa_canvas_config_set_work_factor(config.get(), 1.0F);
         const UniqueHandle<ChafaCanvas, chafa_canvas_unref> canvas{chafa_canvas_new(config.get())};
         if (!canvas) {
             return {};
         }
-        chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.data(),
-                                     pixel_size.width, pixel_size.height, pixel_size.width * 3);
+        chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.data(), working.width,
+                                     working.height, working.width * 3);
         const UniqueHandle<GString, free_string> printed{
             chafa_canvas_print(canvas.get(), term_info_.get())};
         if (!printed) {

@@ -1,7 +1,7 @@
 #pragma once
 // Unicode block symbols (solid, halves, quadrants) through libchafa, on the cell grid in the
-// monitor's shape, in the best colours the terminal has. A cell stands for many pixels, so chafa
-// averages them: colours can mix at edges, but thin lines stay visible.
+// monitor's shape. Each cell's two colours are screen colours under the cell, or the nearest the
+// terminal has to them: nothing is blended, so an eight-colour picture shows in eight colours.
 
 #include <memory>
 

@@ -70,7 +70,7 @@ std::unique_ptr<Painter> choose_painter(const TerminalTraits& traits, const Colo
     }
     if (traits.sixel && cell_known &&
         (traits.colour_registers == 0 || traits.colour_registers >= colours_needed)) {
-        return make_sixel_painter(traits.sixel_limit);
+        return make_sixel_painter(traits.sixel_limit, traits.colour_registers);
     }
     return make_symbol_painter(detect_symbol_colours(hints));
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/resampling.hpp"
 #include "platform/window/wait_keys.hpp"
 
 namespace triplane::platform {
@@ -30,6 +31,7 @@ bool ScreenWindow::show_mode(PixelSize size) {
     }
     texture_ = std::move(texture);
     texture_size_ = size;
+    reduced_texture_.reset();
     pixels_.clear();
     copied_generation_.reset();
     texture_outdated_ = false;
@@ -43,6 +45,7 @@ void ScreenWindow::present_screen(const EmulatedAdapter& screen) {
     }
     if (copy_screen(screen)) {
         texture_outdated_ = true;
+        reduced_outdated_ = true;
     }
     upload_pixels();
     present();
@@ -87,6 +90,7 @@ ScreenWindow::EventOutcome ScreenWindow::handle(const SDL_Event& event) {
 }
 
 void ScreenWindow::close() {
+    reduced_texture_.reset();
     texture_.reset();
     renderer_.reset();
     window_.reset();
@@ -174,14 +178,41 @@ void ScreenWindow::upload_pixels() {
     }
 }
 
+// The screen reduced by area to `size`, remade when the size changed and reduced again when the
+// screen did. Null when no texture can be had; then nothing is drawn in the area.
+SDL_Texture* ScreenWindow::reduced_texture(PixelSize size) {
+    if (!reduced_texture_ || reduced_size_ != size) {
+        reduced_texture_ = make_screen_texture(size);  // black, as the screen is before a copy
+        reduced_size_ = size;
+        reduced_outdated_ = true;
+        if (!reduced_texture_) {
+            return nullptr;
+        }
+    }
+    if (reduced_outdated_ && !pixels_.empty()) {
+        const std::vector<std::uint8_t> reduced = resample_rgb(pixels_, texture_size_, size);
+        if (!reduced.empty() && SDL_UpdateTexture(reduced_texture_.get(), nullptr, reduced.data(),
+                                                  size.width * bytes_per_pixel) == 0) {
+            reduced_outdated_ = false;
+        }
+    }
+    return reduced_texture_.get();
+}
+
 void ScreenWindow::present() {
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer_.get());
     PixelSize drawable{};
     if (SDL_GetRendererOutputSize(renderer_.get(), &drawable.width, &drawable.height) == 0) {
         const PixelArea area = picture_area(drawable);
+        const PixelSize area_size{area.width, area.height};
+        // At 1x and above both ways the screen's own texture is stretched with crisp pixels.
+        SDL_Texture* shown =
+            reduces(texture_size_, area_size) ? reduced_texture(area_size) : texture_.get();
         const SDL_Rect target{area.x, area.y, area.width, area.height};
-        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+        if (shown != nullptr) {
+            SDL_RenderCopy(renderer_.get(), shown, nullptr, &target);
+        }
     }
     SDL_RenderPresent(renderer_.get());
     last_present_ = Clock::now();
@@ -190,6 +221,7 @@ void ScreenWindow::present() {
 // Rebuilds what a lost rendering device took with it, the screen's pixels included; without a
 // renderer nothing is drawn until the next mode set, but keys still end the wait.
 void ScreenWindow::rebuild_renderer() {
+    reduced_texture_.reset();
     texture_.reset();
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (renderer_) {

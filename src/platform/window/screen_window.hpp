@@ -1,7 +1,9 @@
 #pragma once
 // The desktop window that shows the emulated screen: an SDL window and renderer, and a texture of
-// the mode's pixels stretched into the window's 4:3 picture area. Not thread-safe: every call
-// comes from the thread that started SDL's video.
+// the mode's pixels stretched into the window's 4:3 picture area. Where the area has fewer pixels
+// than the screen along either axis, a texture of the area's own size holding the screen reduced
+// by area is drawn 1:1 instead, so no row or column of the screen vanishes. Not thread-safe:
+// every call comes from the thread that started SDL's video.
 
 #include <SDL.h>
 
@@ -52,6 +54,7 @@ private:
     sdl::UniqueTexture make_screen_texture(PixelSize size) const;
     bool copy_screen(const EmulatedAdapter& screen);
     void upload_pixels();
+    SDL_Texture* reduced_texture(PixelSize size);
     void present();
     void rebuild_renderer();
 
@@ -63,6 +66,10 @@ private:
     std::vector<std::uint8_t> pixels_;
     std::optional<std::uint64_t> copied_generation_;
     bool texture_outdated_ = false;
+    // The screen reduced to the picture area, while the area is smaller than the screen.
+    sdl::UniqueTexture reduced_texture_;
+    PixelSize reduced_size_;
+    bool reduced_outdated_ = false;
     std::chrono::microseconds frame_interval_{};
     Clock::time_point last_present_{};
 };
