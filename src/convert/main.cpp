@@ -138,6 +138,11 @@ int run(int argc, char** argv) {
         ->needs(screen);
     to_png->add_flag("--aspect", png.picture.aspect,
                      "Stretch to the monitor's shape by repeating rows");
+    to_png->add_option("--size", png.picture.size,
+                       "In the monitor's shape, the longer side N pixels (area reduction)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 65535))
+        ->excludes(to_png->get_option("--aspect"));
     to_png->add_flag("--fast", png.picture.fast, "Compress less: larger files, sooner");
     to_png->add_flag("--salvage", png.picture.salvage,
                      "Write what can be read of a damaged file (missing pixels black)")

@@ -63,6 +63,17 @@ bool write_stretched_screen_png(std::FILE* file, const platform::EmulatedAdapter
     return png.finish();
 }
 
+bool write_sized_screen_png(std::FILE* file, const platform::EmulatedAdapter& screen, int longer) {
+    const platform::VideoMode& mode = screen.mode();
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mode.width) * mode.height * 3);
+    screen.copy_rgb(rgb);
+    WholePictureOptions sized;
+    sized.size = longer;
+    sized.display =
+        mode.number == platform::colour_mode.number ? display_kind::colour : display_kind::monochrome;
+    return write_sized_rgb(file, rgb, {mode.width, mode.height}, sized.display, sized);
+}
+
 }  // namespace triplane::convert
 
 // The display and keyboard services the viewer's row loop calls, on the adapter of the run.

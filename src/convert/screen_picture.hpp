@@ -21,4 +21,7 @@ std::unique_ptr<platform::EmulatedAdapter> draw_viewer_screen(
 // in pHYs. False when the PNG could not be written.
 bool write_stretched_screen_png(std::FILE* file, const platform::EmulatedAdapter& screen);
 
+// The screen in the monitor's shape, its longer side `longer` pixels, by the area reduction.
+bool write_sized_screen_png(std::FILE* file, const platform::EmulatedAdapter& screen, int longer);
+
 }  // namespace triplane::convert

@@ -75,6 +75,9 @@ void convert_screen(JobResult& result, const PictureInput& input, const PictureS
         return;
     }
     write_output(result, input, output, [&](std::FILE* file) {
+        if (options.picture.size != 0) {
+            return write_sized_screen_png(file, *screen, options.picture.size);
+        }
         return options.picture.aspect ? write_stretched_screen_png(file, *screen)
                                       : platform::write_screen_png(file, *screen);
     });

@@ -7,6 +7,7 @@
 #include "convert/row_reader.hpp"
 #include "image/image_format.hpp"
 #include "platform/png_writer.hpp"
+#include "platform/resampling.hpp"
 
 namespace triplane::convert {
 
@@ -104,8 +105,76 @@ std::uint32_t source_row(std::uint32_t y, std::uint32_t height, std::uint32_t st
     return static_cast<std::uint32_t>((std::uint64_t{2} * y + 1) * height / (std::uint64_t{2} * stretched));
 }
 
+platform::PixelSize monitor_size(platform::PixelSize picture, display_kind display, int longer) {
+    const platform::VideoMode& mode = mode_of(display);
+    const double shown_height =
+        static_cast<double>(picture.height) * mode.pixels_per_unit_x / mode.pixels_per_unit_y;
+    const double scale = longer / std::max(static_cast<double>(picture.width), shown_height);
+    return {std::max(1, static_cast<int>(picture.width * scale + 0.5)),
+            std::max(1, static_cast<int>(shown_height * scale + 0.5))};
+}
+
+bool write_sized_rgb(std::FILE* file, std::span<const std::uint8_t> rgb, platform::PixelSize source,
+                     display_kind display, const WholePictureOptions& options) {
+    const platform::PixelSize target = monitor_size(source, display, options.size);
+    const std::vector<std::uint8_t> reduced = platform::resample_rgb(rgb, source, target);
+    const platform::PngLayout layout{static_cast<std::uint32_t>(target.width),
+                                     static_cast<std::uint32_t>(target.height),
+                                     platform::PngColour::rgb, 8, {}, 1, 1,
+                                     options.fast ? 2 : -1};
+    platform::PngRowWriter png;
+    if (reduced.empty() || !png.start(file, layout)) {
+        return false;
+    }
+    const std::size_t row_bytes = platform::png_row_bytes(layout);
+    for (std::uint32_t y = 0; y < layout.height; ++y) {
+        if (!png.write_row(reduced.data() + y * row_bytes)) {
+            return false;
+        }
+    }
+    return png.finish();
+}
+
+namespace {
+
+// The whole picture in RGB, for reducing: the one output that holds every pixel at once.
+bool write_sized_picture(std::FILE* stream, std::FILE* file, const WholePictureOptions& options,
+                         std::atomic<std::uint64_t>* rows_done) {
+    std::uint8_t header[image_header_size] = {};
+    std::fread(header, 1, image_header_size, stream);
+    const std::uint16_t width = header_width(header);
+    const auto height = static_cast<std::uint32_t>(header_height(header));
+    const std::uint16_t stride = plane_stride(width);
+    RowReader rows{stream, decode_count(stride)};
+    std::vector<std::uint8_t> rgb(std::size_t{width} * height * 3);
+    std::vector<std::uint8_t> indices(width);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        rows.next_row();
+        const PlaneBits bits{rows.decoded(), stride, rows.valid_bytes()};
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t value = bits.present(x) ? bits.value(x) : colour_missing;
+            indices[x] = options.display == display_kind::colour
+                             ? value
+                             : static_cast<std::uint8_t>(value == 7 ? 1 : 0);
+        }
+        const std::span<const Rgb8> palette =
+            options.display == display_kind::colour ? std::span<const Rgb8>{whole_picture_palette}
+                                                    : std::span<const Rgb8>{platform::monochrome_palette};
+        platform::palette_to_rgb(indices, palette, rgb.data() + std::size_t{y} * width * 3);
+        if (rows_done != nullptr) {
+            rows_done->fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return write_sized_rgb(file, rgb, {width, static_cast<int>(height)}, options.display, options);
+}
+
+}  // namespace
+
 bool write_whole_picture(std::FILE* stream, std::FILE* file, const WholePictureOptions& options,
                          std::atomic<std::uint64_t>* rows_done) {
+    if (options.size != 0) {
+        return write_sized_picture(stream, file, options, rows_done);
+    }
     // A header cut short (only ever salvaged) reads as zeros where it is missing.
     std::uint8_t header[image_header_size] = {};
     std::fread(header, 1, image_header_size, stream);

@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 #include "display/row_display.hpp"
+#include "platform/screen_geometry.hpp"
 #include "platform/video_modes.hpp"
 
 namespace triplane::convert {
@@ -18,6 +20,7 @@ struct WholePictureOptions {
     bool aspect = false;   // repeat rows for the monitor's shape, square pixels in pHYs
     bool salvage = false;  // missing pixels black (a ninth palette colour on the colour display)
     bool fast = false;     // a lower zlib level
+    int size = 0;          // when not 0: reduced to the monitor's shape, the longer side this long
 };
 
 // The mode whose colours and pixel shape the display gives.
@@ -28,6 +31,15 @@ std::uint32_t output_height(std::uint32_t height, const WholePictureOptions& opt
 
 // The source row that output row `y` repeats, of `height` rows stretched to `stretched`.
 std::uint32_t source_row(std::uint32_t y, std::uint32_t height, std::uint32_t stretched);
+
+// The picture's size on the monitor, its longer side `longer` pixels: the pixel shape of the
+// display turned into square pixels. Never below 1 a side.
+platform::PixelSize monitor_size(platform::PixelSize picture, display_kind display, int longer);
+
+// Reduces RGB pixels of `source` size to monitor_size with the viewer's area reduction and
+// writes them, square pixels in pHYs. False when the PNG could not be written.
+bool write_sized_rgb(std::FILE* file, std::span<const std::uint8_t> rgb, platform::PixelSize source,
+                     display_kind display, const WholePictureOptions& options);
 
 // `stream` stands at the start of a picture with a width of 1 to 65535 and a positive height.
 // False when the PNG could not be written to `file`. `rows_done` counts the rows written.

@@ -88,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"UnknownOption", {"to-png", "--sideways", "@in/a.tpi"}, 2, {}},
         LayoutCase{"NoSubcommand", {"@in/a.tpi"}, 2, {}},
         LayoutCase{"SalvageIsNotForTheScreen", {"to-png", "--screen", "--salvage", "@in/a.tpi"}, 2, {}},
+        LayoutCase{"SizeIsNotWithAspect", {"to-png", "--size", "50", "--aspect", "@in/a.tpi"}, 2, {}},
         LayoutCase{"Help", {"to-png", "--help"}, 0, {}},
         LayoutCase{"Version", {"--version"}, 0, {}}),
     [](const auto& info) { return std::string{info.param.name}; });

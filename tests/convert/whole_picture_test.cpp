@@ -127,3 +127,51 @@ TEST(WholePictureAspect, RowsRepeatedToTheMonitorsShape) {
 
 }  // namespace
 }  // namespace triplane::testing
+
+namespace triplane::testing {
+namespace {
+
+// --size N: the monitor's shape with the longer side N, by the area reduction, so a one-pixel
+// line survives the reduction as a visibly brighter column.
+TEST(WholePictureSize, MonitorShapeAndThinLinesSurvive) {
+    struct Case {
+        std::vector<std::string> options;
+        int width;
+        int height;
+        std::uint32_t out_width;
+        std::uint32_t out_height;
+    };
+    const Case cases[] = {{{"--size", "320"}, 640, 350, 320, 240},
+                          {{"--size", "120", "--display", "mono"}, 640, 200, 120, 90},
+                          {{"--size", "300"}, 100, 700, 31, 300},
+                          {{"--size", "100", "--screen"}, 640, 350, 100, 75}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options[1]);
+        TempDir dir;
+        const fs::path picture = dir.path() / "p.tpi";
+        const fs::path png = dir.path() / "p.png";
+        // Black-ish background (value 0) with a white line one pixel wide at column 33.
+        write_file(picture, encoded_picture(static_cast<std::uint16_t>(c.width),
+                                            static_cast<std::int16_t>(c.height),
+                                            [](int x, int) { return x == 33 ? 7 : 0; }));
+        std::vector<std::string> args{"to-png", picture.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ProcessResult run = convert(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const auto pixels = read_png(png);
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(pixels->width, c.out_width);
+        EXPECT_EQ(pixels->height, c.out_height);
+        EXPECT_EQ(pixels->pixels_per_unit_x, 1u);
+        EXPECT_EQ(pixels->pixels_per_unit_y, 1u);
+        int brightest = 0;
+        const std::uint32_t y = pixels->height / 2;
+        for (std::uint32_t x = 0; x < pixels->width; ++x) {
+            brightest = std::max<int>(brightest, pixels->at(x, y)[0]);
+        }
+        EXPECT_GT(brightest, pixels->at(pixels->width - 1, y)[0] + 20);
+    }
+}
+
+}  // namespace
+}  // namespace triplane::testing
