@@ -82,11 +82,13 @@ public:
     // falls between its creation and its registration.
     bool track(std::string path) {
         path_ = std::move(path);
-        return signals::remove_on_ending_signal(path_.c_str());
+        slot_ = signals::remove_on_ending_signal(path_.c_str());
+        return slot_ >= 0;
     }
     void keep() {
         const signals::BlockedSignals blocked;
-        signals::forget_removal();
+        signals::forget_removal(slot_);
+        slot_ = -1;
         path_.clear();
     }
     void remove() {
@@ -95,12 +97,14 @@ public:
         }
         const signals::BlockedSignals blocked;
         ::unlink(path_.c_str());
-        signals::forget_removal();
+        signals::forget_removal(slot_);
+        slot_ = -1;
         path_.clear();
     }
 
 private:
     std::string path_;
+    int slot_ = -1;
 };
 
 // Fills, flushes and closes the stream on `fd`; regular files are synced to disk as well.

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace triplane::platform::signals {
 
@@ -20,8 +22,17 @@ struct PreviousAction {
 std::array<PreviousAction, 65> previous_ending_actions{};
 
 void (*volatile output_cleanup)() = nullptr;
-std::array<char, max_removal_path> removal_path{};
-volatile std::sig_atomic_t removal_armed = 0;
+
+// A slot is claimed by a thread under removal_claims, filled, then armed; the handler only reads
+// armed slots. Lock-free atomics keep that safe inside a signal handler.
+struct RemovalSlot {
+    std::array<char, max_removal_path> path{};
+    std::atomic<bool> claimed{false};
+    std::atomic<bool> armed{false};
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+std::array<RemovalSlot, max_removals> removal_slots{};
+std::mutex removal_claims;
 
 // Signals handled elsewhere or not at all: the uncatchable ones, the stops and the ones whose
 // default action does not end the process.
@@ -47,9 +58,10 @@ bool ends_process_by_default(int signal_number) {
 // default: the process ends by it). The signal is blocked while this runs, so it is delivered
 // again as soon as the handler returns.
 void on_ending_signal(int signal_number) {
-    if (removal_armed != 0) {
-        removal_armed = 0;
-        ::unlink(removal_path.data());
+    for (RemovalSlot& slot : removal_slots) {
+        if (slot.armed.exchange(false)) {
+            ::unlink(slot.path.data());
+        }
     }
     if (void (*cleanup)() = output_cleanup) {
         output_cleanup = nullptr;
@@ -116,20 +128,34 @@ void set_output_cleanup(void (*cleanup)()) {
     output_cleanup = cleanup;
 }
 
-bool remove_on_ending_signal(const char* path) {
+int remove_on_ending_signal(const char* path) {
     const std::size_t length = std::strlen(path);
-    if (length >= removal_path.size()) {
-        return false;
+    if (length >= max_removal_path) {
+        return -1;
     }
     const BlockedSignals blocked;
-    std::memcpy(removal_path.data(), path, length + 1);
-    removal_armed = 1;
-    return true;
+    const std::lock_guard<std::mutex> lock{removal_claims};
+    for (std::size_t i = 0; i < removal_slots.size(); ++i) {
+        RemovalSlot& slot = removal_slots[i];
+        if (!slot.claimed.load()) {
+            slot.claimed.store(true);
+            std::memcpy(slot.path.data(), path, length + 1);
+            slot.armed.store(true);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
 }
 
-void forget_removal() {
+void forget_removal(int slot) {
+    if (slot < 0 || slot >= max_removals) {
+        return;
+    }
     const BlockedSignals blocked;
-    removal_armed = 0;
+    const std::lock_guard<std::mutex> lock{removal_claims};
+    RemovalSlot& removal = removal_slots[static_cast<std::size_t>(slot)];
+    removal.armed.store(false);
+    removal.claimed.store(false);
 }
 
 BlockedSignals::BlockedSignals() {

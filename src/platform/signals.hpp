@@ -27,10 +27,13 @@ void install_ending_handlers();
 // signal before the process ends. Null clears it.
 void set_output_cleanup(void (*cleanup)());
 
-// The file an ending signal removes, such as a temporary written beside its target, until
-// forgotten. The path is copied (at most 4095 bytes; a longer one is refused with false).
-bool remove_on_ending_signal(const char* path);
-void forget_removal();
+// The files an ending signal removes, such as temporaries written beside their targets, until
+// forgotten. Several threads may each register one at a time; the table has
+// `max_removals` slots. The path is copied (at most 4095 bytes). Returns the slot to forget
+// later, or -1 when the path is too long or every slot is taken.
+inline constexpr int max_removals = 64;
+int remove_on_ending_signal(const char* path);
+void forget_removal(int slot);
 
 // Blocks every catchable signal while it lives, so state that a handler reads is never seen
 // half written; the thread's mask is put back on destruction.

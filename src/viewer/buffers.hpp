@@ -16,3 +16,6 @@ extern std::uint8_t header_buffer[image_header_size];
 extern std::uint8_t packed_buffer[packed_buffer_size];
 extern std::uint8_t decode_buffer[decode_buffer_size];
 extern std::uint8_t row_image[row_image_size];
+
+// Zeroes all four, as at start, for a caller that runs the viewer's row loop more than once.
+void clear_viewer_buffers();

@@ -32,14 +32,17 @@ std::FILE* open_image_file(const char* name) {
 }
 
 // Sets the mode for the requested display; the colour attempt falls back to monochrome.
-display_kind set_display_mode(display_kind requested) {
+// False when neither mode can be shown.
+bool set_display_mode(display_kind requested, display_kind& shown_on) {
     if (requested == display_kind::colour && set_video_mode(colour_video_mode) != 0) {
-        return display_kind::colour;
+        shown_on = display_kind::colour;
+        return true;
     }
     if (set_video_mode(monochrome_video_mode) != 0) {
-        return display_kind::monochrome;
+        shown_on = display_kind::monochrome;
+        return true;
     }
-    view_abort();
+    return false;
 }
 
 std::int16_t rows_to_draw(display_kind kind, std::int16_t height) {
@@ -50,18 +53,19 @@ std::int16_t rows_to_draw(display_kind kind, std::int16_t height) {
 
 // Reads one row record into the packed buffer. A record cut short by the end of the file
 // leaves older bytes behind the ones that arrived; only a missing length byte is a failure.
-void read_row_record() {
-    const int length_high = std::fgetc(image_stream);
+bool read_row_record(std::FILE* stream) {
+    const int length_high = std::fgetc(stream);
     if (length_high == EOF) {
-        view_abort();
+        return false;
     }
-    const int length_low = std::fgetc(image_stream);
+    const int length_low = std::fgetc(stream);
     if (length_low == EOF) {
-        view_abort();
+        return false;
     }
     const std::uint16_t length = packed_length(static_cast<std::uint8_t>(length_high),
                                                static_cast<std::uint8_t>(length_low));
-    std::fread(packed_buffer, length, 1, image_stream);
+    std::fread(packed_buffer, length, 1, stream);
+    return true;
 }
 
 [[noreturn]] void teardown() {
@@ -91,6 +95,32 @@ void view_abort() {
 
 char* picture_file_name(int argc, char** argv) { return argc >= 3 ? argv[2] : nullptr; }
 
+int draw_picture(std::FILE* stream, display_kind requested) {
+    init_row_image();
+
+    std::fread(header_buffer, image_header_size, 1, stream);
+    const std::uint16_t width = header_width(header_buffer);
+    const std::int16_t height = header_height(header_buffer);
+
+    display_kind shown_on = display_kind::colour;
+    if (!set_display_mode(requested, shown_on)) {
+        return exit_failure;
+    }
+    clear_screen();
+
+    const std::int16_t row_count = rows_to_draw(shown_on, height);
+    const std::uint16_t count = decode_count(plane_stride(width));
+    setup_row_display(shown_on, width);
+    for (std::int16_t y = 0; y < row_count; ++y) {
+        if (!read_row_record(stream)) {
+            return exit_failure;
+        }
+        decode_row(packed_buffer, decode_buffer, count);
+        draw_row(y);
+    }
+    return exit_success;
+}
+
 void viewer_main(int argc, char** argv) {
     const char* file_name = picture_file_name(argc, argv);
     if (file_name == nullptr) {
@@ -101,22 +131,8 @@ void viewer_main(int argc, char** argv) {
         std::exit(exit_failure);
     }
     const display_kind requested = requested_display_kind(argv[1]);
-    init_row_image();
-
-    std::fread(header_buffer, image_header_size, 1, image_stream);
-    const std::uint16_t width = header_width(header_buffer);
-    const std::int16_t height = header_height(header_buffer);
-
-    const display_kind shown_on = set_display_mode(requested);
-    clear_screen();
-
-    const std::int16_t row_count = rows_to_draw(shown_on, height);
-    const std::uint16_t count = decode_count(plane_stride(width));
-    setup_row_display(shown_on, width);
-    for (std::int16_t y = 0; y < row_count; ++y) {
-        read_row_record();
-        decode_row(packed_buffer, decode_buffer, count);
-        draw_row(y);
+    if (draw_picture(image_stream, requested) != exit_success) {
+        view_abort();
     }
     teardown();
 }

@@ -141,6 +141,8 @@ ProcessResult run_process(const ProcessOptions& options) {
 
 std::string triplane_binary() { return TRIPLANE_BINARY; }
 
+std::string triplane_convert_binary() { return TRIPLANE_CONVERT_BINARY; }
+
 TempDir::TempDir() {
     std::string name = (std::filesystem::temp_directory_path() / "triplane-test-XXXXXX").string();
     if (::mkdtemp(name.data()) == nullptr) {

@@ -60,6 +60,8 @@ bool poll_until(const std::function<bool()>& condition,
 
 // The viewer binary under test.
 std::string triplane_binary();
+// The converter binary under test.
+std::string triplane_convert_binary();
 
 class TempDir {
 public:
