@@ -109,10 +109,7 @@ std::string located_message(const Finding& finding) {
 ViewerOutcome PictureScan::viewer_outcome(int screen_rows) const {
     const int rows = std::min(rows_announced, screen_rows);
     if (length_cut_row && *length_cut_row < rows) {
-        const auto cut = std::find_if(faults.begin(), faults.end(), [](const Finding& f) {
-            return f.kind == FindingKind::truncated_length;
-        });
-        return {8, *length_cut_row, "ends with code 8: " + cut->message};
+        return {8, *length_cut_row, "ends with code 8: " + length_cut_reason};
     }
     return {0, rows, "shows " + plural(static_cast<std::uint64_t>(rows), "row", "rows") +
                          ", then waits for a key"};
@@ -137,10 +134,11 @@ PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_don
         const std::size_t length_got = std::fread(length_bytes, 1, record_length_size, stream);
         if (length_got < record_length_size) {
             scan.length_cut_row = row;
-            scan.faults.push_back(row_finding(
-                row, offset, FindingKind::truncated_length,
-                length_got == 0 ? "the file ends before the length of row " + std::to_string(row)
-                                : "the file ends inside the length of row " + std::to_string(row)));
+            scan.length_cut_reason = (length_got == 0 ? "the file ends before the length of row "
+                                                      : "the file ends inside the length of row ") +
+                                     std::to_string(row);
+            scan.faults.push_back(
+                row_finding(row, offset, FindingKind::truncated_length, scan.length_cut_reason));
             break;
         }
         const std::uint16_t packed_bytes = packed_length(length_bytes[0], length_bytes[1]);
@@ -151,6 +149,11 @@ PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_don
                 row, offset, FindingKind::truncated_record,
                 "the file ends inside the record, which should hold " +
                     plural(packed_bytes, "byte", "bytes") + " but has " + std::to_string(got)));
+            if (row + 1 < scan.rows_announced) {
+                scan.length_cut_row = row + 1;
+                scan.length_cut_reason =
+                    "the file ends before the length of row " + std::to_string(row + 1);
+            }
             break;
         }
         ++scan.rows_present;

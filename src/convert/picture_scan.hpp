@@ -60,9 +60,11 @@ struct PictureScan {
     std::uint64_t raw_bytes = 0;     // the announced rows' three planes, decoded
     std::vector<Finding> faults;
     std::vector<Finding> warnings;
-    // The row before or inside whose length bytes the file ends, if it does so within the
-    // announced rows: the viewer ends with 8 if it has to draw that row.
+    // The row whose length bytes the file does not hold whole, if that is within the announced
+    // rows, and why: the viewer ends with 8 if it has to draw that row. A record cut short is no
+    // failure of its own, but the row after it then has no length.
     std::optional<int> length_cut_row;
+    std::string length_cut_reason;
 
     bool sound() const { return faults.empty(); }
     ViewerOutcome viewer_outcome(int screen_rows) const;

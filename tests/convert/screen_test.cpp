@@ -97,21 +97,36 @@ TEST(Screen, FaultsAreWarningsOfASoundRun) {
     EXPECT_TRUE(fs::exists(dir.path() / "picture.png"));
 }
 
+// The file ends inside the length of row 2, or inside the record of row 1 so that the length
+// of row 2 is missing: either way the viewer ends with 8 at row 2, and so does --screen.
 TEST(Screen, WhereTheViewerEndsWithEightNothingIsWritten) {
-    TempDir dir;
-    const fs::path picture = dir.path() / "picture.tpi";
     const Bytes file = encoded_picture(16, 5, [](int x, int) { return x % 8; });
-    const std::size_t cut = picture_file_offset_of_row(file, 2) + 1;
-    write_file(picture, Bytes(file.begin(), file.begin() + static_cast<long>(cut)));
-    const ProcessResult viewer = run_process(
-        {{triplane_binary(), "ega", picture.string()}, {{"TRIPLANE_OUTPUT", "headless"}}});
-    ASSERT_EQ(viewer.exit_code, 8);
-    const ProcessResult run = convert({"to-png", "--screen", picture.string()});
-    EXPECT_EQ(run.exit_code, 1);
-    EXPECT_NE(run.err.find("the viewer ends with code 8: the file ends inside the length of row 2"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(names_under(dir.path()), std::vector<std::string>{"picture.tpi"});
+    struct Case {
+        const char* name;
+        std::size_t cut;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"inside a length", picture_file_offset_of_row(file, 2) + 1,
+                               "the file ends inside the length of row 2"},
+                          Case{"inside a record", picture_file_offset_of_row(file, 2) - 1,
+                               "the file ends before the length of row 2"}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path picture = dir.path() / "picture.tpi";
+        write_file(picture, Bytes(file.begin(), file.begin() + static_cast<long>(c.cut)));
+        const ProcessResult viewer = run_process(
+            {{triplane_binary(), "ega", picture.string()}, {{"TRIPLANE_OUTPUT", "headless"}}});
+        ASSERT_EQ(viewer.exit_code, 8);
+        const ProcessResult run = convert({"to-png", "--screen", picture.string()});
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_NE(run.err.find(std::string{"the viewer ends with code 8: "} + c.reason),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(names_under(dir.path()), std::vector<std::string>{"picture.tpi"});
+        const ProcessResult info = convert({"info", picture.string()});
+        EXPECT_NE(info.out.find(std::string{"ends with code 8: "} + c.reason), std::string::npos)
+            << info.out;
+    }
 }
 
 }  // namespace
