@@ -1,8 +1,10 @@
 // The row encoder against the row decoder: every row comes back exactly, in whole runs that
-// end at the count, within the promised size.
+// end at the count, within the promised size; and against a search of every coding: no coding
+// of the row is shorter.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image_format.hpp"
 #include "image/row_decoder.hpp"
 #include "image/row_encoder.hpp"
 #include "image/run_byte.hpp"
@@ -149,6 +152,15 @@ const EncoderCase encoder_cases[] = {
     {"LoneFillBytesAtTheEnds", [] { return Bytes{0xFF, 0x12, 0x34, 0x00}; }},
     {"Random240", [] { return random_bytes(240, 240); }},
     {"RandomRuns240", [] { return random_runs(240, 7); }},
+    {"Random1", [] { return random_bytes(1, 1); }},
+    {"Random64", [] { return random_bytes(64, 64); }},
+    {"Random65", [] { return random_bytes(65, 65); }},
+    {"Random129", [] { return random_bytes(129, 129); }},
+    // Width 5280, the widest a sound record always holds.
+    {"Random1980", [] { return random_bytes(1980, 1980); }},
+    {"RandomRuns1980", [] { return random_runs(1980, 5); }},
+    {"AlternatingFill1980", [] { return alternating(1980, 0x00, 0xFF); }},
+    {"AlternatingFillAndOther1980", [] { return alternating(1980, 0xFF, 0x42); }},
     {"AllZeros24570", [] { return filled(24570, 0x00); }},
     {"Random24570", [] { return random_bytes(24570, 24570); }},
     {"RandomRuns24570", [] { return random_runs(24570, 11); }},
@@ -156,5 +168,129 @@ const EncoderCase encoder_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, EncoderRoundTrip, ::testing::ValuesIn(encoder_cases),
                          [](const auto& info) { return info.param.name; });
+
+std::size_t encoded_length(const Bytes& row) {
+    Bytes packed(encoded_size_limit(row.size()));
+    return encode_row(row.data(), static_cast<std::uint16_t>(row.size()), packed.data());
+}
+
+// The fewest packed bytes of any coding of row[from..]: every first run of every kind and
+// length, then the best coding of the rest, remembered in `fewest` by position.
+std::size_t search_fewest(const Bytes& row, std::size_t from, std::vector<std::size_t>& fewest) {
+    if (from == row.size()) {
+        return 0;
+    }
+    if (fewest[from] != 0) {
+        return fewest[from];
+    }
+    const std::uint8_t first = row[from];
+    const bool fill_value = first == 0x00 || first == 0xFF;
+    bool equal = true;
+    std::size_t best = SIZE_MAX;
+    for (std::size_t n = 1; n <= std::min<std::size_t>(64, row.size() - from); ++n) {
+        equal = equal && row[from + n - 1] == first;
+        const std::size_t rest = search_fewest(row, from + n, fewest);
+        best = std::min(best, n + 1 + rest);  // literal
+        if (equal) {
+            best = std::min(best, 2 + rest);  // repeat
+        }
+        if (equal && fill_value) {
+            best = std::min(best, 1 + rest);  // fill
+        }
+    }
+    return fewest[from] = best;
+}
+
+std::size_t search_fewest(const Bytes& row) {
+    std::vector<std::size_t> fewest(row.size(), 0);
+    return search_fewest(row, 0, fewest);
+}
+
+// Bytes from a few values, two of them the fill bytes, so that every run kind has its chances.
+Bytes few_valued(std::size_t count, std::mt19937& generator) {
+    const std::uint8_t values[] = {0x00, 0xFF, 0x42, 0x17};
+    Bytes row(count);
+    for (auto& byte : row) {
+        byte = values[generator() % 4];
+    }
+    return row;
+}
+
+// Runs of those values and noisy stretches of any bytes, many of the runs short and many of
+// the stretches near 64 long, so that how literals split around short runs matters.
+Bytes runs_and_noise(std::size_t count, std::mt19937& generator) {
+    Bytes row;
+    while (row.size() < count) {
+        const std::size_t left = count - row.size();
+        if (generator() % 2 == 0) {
+            const std::size_t length = generator() % 2 == 0 ? 1 + generator() % 3 : 1 + generator() % 70;
+            row.insert(row.end(), std::min(length, left), few_valued(1, generator)[0]);
+        } else {
+            const std::size_t length = generator() % 2 == 0 ? 62 + generator() % 5 : 1 + generator() % 140;
+            for (std::size_t i = 0; i < std::min(length, left); ++i) {
+                row.push_back(static_cast<std::uint8_t>(generator()));
+            }
+        }
+    }
+    return row;
+}
+
+TEST(EncoderOptimum, NoCodingOfAShortRowIsShorter) {
+    std::mt19937 generator(2024);
+    for (int i = 0; i < 6000; ++i) {
+        const Bytes row = few_valued(generator() % 13, generator);
+        ASSERT_EQ(encoded_length(row), search_fewest(row)) << ::testing::PrintToString(row);
+    }
+}
+
+TEST(EncoderOptimum, NoCodingOfALongerRowIsShorter) {
+    std::mt19937 generator(64);
+    for (int i = 0; i < 3000; ++i) {
+        const std::size_t count = 40 + generator() % 300;
+        const Bytes row = i % 4 == 0 ? few_valued(count, generator) : runs_and_noise(count, generator);
+        ASSERT_EQ(encoded_length(row), search_fewest(row)) << ::testing::PrintToString(row);
+    }
+}
+
+// Bytes where only literals help: no fill byte and no two neighbours equal.
+Bytes noisy(std::size_t count) {
+    Bytes row(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        row[i] = static_cast<std::uint8_t>(1 + (i * 7) % 254);
+    }
+    return row;
+}
+
+TEST(EncoderOptimum, RunsSplitAtTheirLongestLength) {
+    struct Case {
+        const char* name;
+        Bytes row;
+        std::size_t fewest;
+    };
+    const Case cases[] = {
+        {"64 zeros: one fill", filled(64, 0x00), 1},
+        {"65 zeros: two fills", filled(65, 0x00), 2},
+        {"129 0xFF: three fills", filled(129, 0xFF), 3},
+        {"64 equal: one repeat", filled(64, 0x42), 2},
+        {"65 equal: two repeats", filled(65, 0x42), 4},
+        {"64 noisy: one literal", noisy(64), 65},
+        {"65 noisy: two literals", noisy(65), 67},
+        {"128 noisy: two literals", noisy(128), 130},
+        {"a lone zero inside a literal", concatenated({noisy(2), filled(1, 0x00), noisy(2)}), 6},
+        {"a lone zero between two whole literals",
+         concatenated({noisy(64), filled(1, 0x00), noisy(64)}), 131},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(encoded_length(c.row), c.fewest) << c.name;
+    }
+}
+
+TEST(EncoderOptimum, TheWidestSoundRowFitsItsRecord) {
+    const auto count = decode_count(plane_stride(5280));
+    EXPECT_LE(record_length_size + encoded_size_limit(count), 2050u);
+    for (const Bytes& row : {noisy(count), random_bytes(count, 5280), alternating(count, 0x00, 0x42)}) {
+        EXPECT_LE(record_length_size + encoded_length(row), 2050u);
+    }
+}
 
 }  // namespace
