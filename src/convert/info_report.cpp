@@ -44,6 +44,18 @@ std::string percent_of(std::uint64_t part, std::uint64_t whole) {
     return text;
 }
 
+// "; the smallest coding takes 35000 bytes (this file is 4.8% larger)".
+std::string against_optimum(std::uint64_t packed, std::uint64_t optimal) {
+    const std::string smallest = "; the smallest coding takes " + std::to_string(optimal) + " bytes";
+    if (packed <= optimal) {
+        return smallest + ", as this file does";
+    }
+    char larger[48];
+    std::snprintf(larger, sizeof larger, " (this file is %.1f%% larger)",
+                  100.0 * static_cast<double>(packed - optimal) / static_cast<double>(optimal));
+    return smallest + larger;
+}
+
 }  // namespace
 
 std::string info_text(const std::string& name, const PictureScan& scan) {
@@ -64,7 +76,8 @@ std::string info_text(const std::string& name, const PictureScan& scan) {
     }
     text += "  packed " + std::to_string(scan.packed_bytes) + " bytes, raw " +
             std::to_string(scan.raw_bytes) + " bytes" +
-            percent_of(scan.packed_bytes, scan.raw_bytes) + "\n";
+            percent_of(scan.packed_bytes, scan.raw_bytes) +
+            against_optimum(scan.packed_bytes, scan.optimal_packed_bytes) + "\n";
     for (const Finding& fault : scan.faults) {
         text += "  fault: " + located_message(fault) + "\n";
     }
@@ -93,6 +106,7 @@ std::string info_json(const std::string& name, const PictureScan& scan) {
           {"max", optional_json(scan.max_record_length)}}},
         {"packed_bytes", scan.packed_bytes},
         {"raw_bytes", scan.raw_bytes},
+        {"optimal_packed_bytes", scan.optimal_packed_bytes},
         {"faults", findings_json(scan.faults)},
         {"warnings", findings_json(scan.warnings)},
         {"viewer", {{"colour", outcome_json(colour)}, {"monochrome", outcome_json(monochrome)}}},

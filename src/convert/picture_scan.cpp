@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "image/image_format.hpp"
+#include "image/row_decoder.hpp"
+#include "image/row_encoder.hpp"
 #include "image/run_walk.hpp"
 
 namespace triplane::convert {
@@ -52,8 +54,8 @@ void note_record_length(PictureScan& scan, std::size_t record_length) {
     scan.packed_bytes += record_length;
 }
 
-// Checks one whole record's runs against its length.
-void check_runs(PictureScan& scan, int row, std::uint64_t offset, const std::uint8_t* packed,
+// Checks one whole record's runs against its length; false when they need more than it holds.
+bool check_runs(PictureScan& scan, int row, std::uint64_t offset, const std::uint8_t* packed,
                 std::size_t packed_bytes, std::uint16_t count) {
     const RunWalk walk = walk_runs(packed, packed_bytes, count);
     if (runs_exceed_record(walk, packed_bytes)) {
@@ -61,12 +63,28 @@ void check_runs(PictureScan& scan, int row, std::uint64_t offset, const std::uin
             row, offset, FindingKind::runs_overrun,
             "the record needs at least " + plural(walk.packed_needed, "byte", "bytes") +
                 " but holds " + std::to_string(packed_bytes)));
-    } else if (const std::size_t left = bytes_left_over(walk, packed_bytes); left > 0) {
+        return false;
+    }
+    if (const std::size_t left = bytes_left_over(walk, packed_bytes); left > 0) {
         scan.warnings.push_back(row_finding(
             row, offset, FindingKind::left_over,
             plural(left, "byte is", "bytes are") + " left over after the runs fill the row"));
     }
+    return true;
 }
+
+// Decodes and codes again one sound row, in buffers of the largest row.
+class OptimalCoding {
+public:
+    std::size_t record_length(const std::uint8_t* packed, std::uint16_t count) {
+        decode_row(packed, decoded_.data(), count);
+        return record_length_size + encode_row(decoded_.data(), count, coded_.data());
+    }
+
+private:
+    std::vector<std::uint8_t> decoded_ = std::vector<std::uint8_t>(max_decode_count + max_decode_overrun);
+    std::vector<std::uint8_t> coded_ = std::vector<std::uint8_t>(encoded_size_limit(max_decode_count));
+};
 
 }  // namespace
 
@@ -128,6 +146,7 @@ PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_don
     check_header(scan, header_bytes);
 
     std::vector<std::uint8_t> packed(max_packed_length);
+    OptimalCoding optimal;
     std::uint64_t offset = header_bytes;
     for (int row = 0; row < scan.rows_announced; ++row) {
         std::uint8_t length_bytes[record_length_size];
@@ -164,8 +183,11 @@ PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_don
                 "the record length " + std::to_string(record_length) + " is outside " +
                     std::to_string(min_sound_record_length) + " to " +
                     std::to_string(max_sound_record_length)));
+            scan.optimal_packed_bytes += record_length;
+        } else if (check_runs(scan, row, offset, packed.data(), packed_bytes, count)) {
+            scan.optimal_packed_bytes += optimal.record_length(packed.data(), count);
         } else {
-            check_runs(scan, row, offset, packed.data(), packed_bytes, count);
+            scan.optimal_packed_bytes += record_length;
         }
         offset += record_length_size + packed_bytes;
         if (rows_done != nullptr) {

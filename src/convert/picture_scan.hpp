@@ -57,6 +57,9 @@ struct PictureScan {
     std::optional<std::size_t> min_record_length;  // over the rows present
     std::optional<std::size_t> max_record_length;
     std::uint64_t packed_bytes = 0;  // the records of the rows present, length bytes included
+    // The same records coded in the fewest bytes: each sound row decoded and coded again, a
+    // damaged one counted as it stands.
+    std::uint64_t optimal_packed_bytes = 0;
     std::uint64_t raw_bytes = 0;     // the announced rows' three planes, decoded
     std::vector<Finding> faults;
     std::vector<Finding> warnings;

@@ -172,6 +172,53 @@ TEST(Info, TellsWhatTheViewerDoesOnEachDisplay) {
     EXPECT_EQ(report["viewer"]["monochrome"]["reason"], "shows 200 rows, then waits for a key");
 }
 
+TEST(Info, ReportsThePackedSizeAgainstTheSmallestCoding) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::uint64_t packed;
+        std::uint64_t optimal;
+        const char* text;  // the packed line
+    };
+    const Bytes six_zeros_literal{run(run_kind::literal_run, 6), 0, 0, 0, 0, 0, 0};
+    const Bytes left_over{run(run_kind::fill_zeros, 6), 9, 9};
+    const Bytes runs_overrun{run(run_kind::literal_run, 6), 1, 2};
+    const Case cases[] = {
+        // Records of 3, 9 and 5 bytes; each row takes 3 in the fewest bytes.
+        {"sound rows coded longer", picture_file(16, 3, {sound_row, six_zeros_literal, left_over}),
+         17, 9,
+         "packed 17 bytes, raw 18 bytes (94.4%); the smallest coding takes 9 bytes (this file is "
+         "88.9% larger)"},
+        // A damaged row counts as it stands.
+        {"a damaged row", picture_file(16, 2, {sound_row, runs_overrun}), 8, 8,
+         "packed 8 bytes, raw 12 bytes (66.7%); the smallest coding takes 8 bytes, as this file "
+         "does"},
+        {"no rows", picture_file(16, 0, {}), 0, 0,
+         "packed 0 bytes, raw 0 bytes; the smallest coding takes 0 bytes, as this file does"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path picture = dir.path() / "picture.tpi";
+        write_file(picture, c.file);
+        const json report = json::parse(convert({"info", "--json", picture.string()}).out);
+        EXPECT_EQ(report["packed_bytes"], c.packed);
+        EXPECT_EQ(report["optimal_packed_bytes"], c.optimal);
+        const ProcessResult text = convert({"info", picture.string()});
+        EXPECT_NE(text.out.find(std::string{"\n  "} + c.text + "\n"), std::string::npos) << text.out;
+    }
+}
+
+TEST(Info, FindsOurOwnPicturesCodedInTheFewestBytes) {
+    TempDir dir;
+    const fs::path picture = dir.path() / "picture.tpi";
+    const Bytes file = encoded_picture(300, 40, [](int x, int y) { return (x / 3 + y * y) % 8; });
+    write_file(picture, file);
+    const json report = json::parse(convert({"info", "--json", picture.string()}).out);
+    EXPECT_EQ(report["packed_bytes"], file.size() - 522);
+    EXPECT_EQ(report["optimal_packed_bytes"], report["packed_bytes"]);
+}
+
 TEST(Salvage, WritesWhatCanBeReadAndStillFails) {
     TempDir dir;
     const fs::path picture = dir.path() / "picture.tpi";
