@@ -9,6 +9,8 @@
 #include "image/image_format.hpp"
 #include "image/row_decoder.hpp"
 #include "image/row_encoder.hpp"
+#include "picture_writer.hpp"
+#include "sample_pictures.hpp"
 #include "viewer/buffers.hpp"
 
 namespace {
@@ -41,16 +43,55 @@ void decode_640_pixel_row(benchmark::State& state) {
 }
 BENCHMARK(decode_640_pixel_row);
 
-void encode_640_pixel_row(benchmark::State& state) {
-    const std::uint16_t count = decode_count(plane_stride(640));
-    const std::vector<std::uint8_t> row = mixed_row(count);
+// Of a picture's rows, the one that takes the most packed bytes.
+std::vector<std::uint8_t> hardest_row(const triplane::samples::SampleCanvas& canvas) {
+    std::vector<std::uint8_t> hardest;
+    std::size_t hardest_length = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+        std::vector<std::uint8_t> row = triplane::samples::decoded_row(canvas, y);
+        std::vector<std::uint8_t> packed(encoded_size_limit(row.size()));
+        const std::size_t length =
+            encode_row(row.data(), static_cast<std::uint16_t>(row.size()), packed.data());
+        if (length > hardest_length) {
+            hardest_length = length;
+            hardest = std::move(row);
+        }
+    }
+    return hardest;
+}
+
+// 5280 pixels wide, the widest sound picture: dithered bands crossed by lines, as the large
+// picture of make-samples.
+triplane::samples::SampleCanvas wide_canvas() {
+    triplane::samples::SampleCanvas canvas{5280, 64};
+    canvas.fill_dithered_gradient(0, 0, 5280, 64, 2, 7);
+    for (int x = 0; x < 5280; x += 97) {
+        canvas.draw_line(x, 0, 5279 - x, 63, 4);
+    }
+    return canvas;
+}
+
+void encode_row_of(benchmark::State& state, const std::vector<std::uint8_t>& row) {
+    const auto count = static_cast<std::uint16_t>(row.size());
     std::vector<std::uint8_t> packed(encoded_size_limit(count));
+    std::uint16_t length = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encode_row(row.data(), count, packed.data()));
+        length = encode_row(row.data(), count, packed.data());
+        benchmark::DoNotOptimize(length);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * count);
+    state.counters["packed_bytes"] = length;
 }
-BENCHMARK(encode_640_pixel_row);
+
+void encode_test_card_row(benchmark::State& state) {
+    encode_row_of(state, hardest_row(triplane::samples::make_test_card()));
+}
+BENCHMARK(encode_test_card_row);
+
+void encode_5280_pixel_row(benchmark::State& state) {
+    encode_row_of(state, hardest_row(wide_canvas()));
+}
+BENCHMARK(encode_5280_pixel_row);
 
 void draw_row_on_display(benchmark::State& state) {
     const auto kind = state.range(0) == 0 ? display_kind::colour : display_kind::monochrome;
