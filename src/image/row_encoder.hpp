@@ -1,8 +1,8 @@
 #pragma once
 // Codes `count` decoded bytes into runs that decode_row expands back exactly, in the fewest
 // packed bytes the four run kinds allow; the last run ends at the count. Returns the number of
-// packed bytes written; `packed` needs room for encoded_size_limit(count) bytes. Equal rows
-// always give the same bytes.
+// packed bytes written; `packed` needs room for encoded_size_limit(count) bytes. `count` is at
+// most max_decode_count, the longest row a file can have. Equal rows always give the same bytes.
 
 #include <cstddef>
 #include <cstdint>
