@@ -1,7 +1,7 @@
 #include "convert/dithering.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 
 #include "platform/linear_light.hpp"
 #include "platform/video_modes.hpp"
@@ -19,11 +19,25 @@ struct Lab {
     float b;
 };
 
+// The cube root of light (never negative), to float precision in less time than std::cbrt:
+// the inverse cube root guessed from the exponent's bits, then three of Newton's steps, which
+// need no division.
+float cube_root(float x) {
+    if (x <= 0.0F) {
+        return 0.0F;
+    }
+    float inverse = std::bit_cast<float>(0x54A2FA8CU - std::bit_cast<std::uint32_t>(x) / 3);
+    for (int step = 0; step < 3; ++step) {
+        inverse *= (4.0F - x * inverse * inverse * inverse) * (1.0F / 3.0F);
+    }
+    return x * inverse * inverse;
+}
+
 // OKLab of linear sRGB light (Björn Ottosson's matrices).
 Lab oklab(const LinearRgb& c) {
-    const float l = std::cbrt(0.4122214708F * c[0] + 0.5363325363F * c[1] + 0.0514459929F * c[2]);
-    const float m = std::cbrt(0.2119034982F * c[0] + 0.6806995451F * c[1] + 0.1073969566F * c[2]);
-    const float s = std::cbrt(0.0883024619F * c[0] + 0.2817188376F * c[1] + 0.6299787005F * c[2]);
+    const float l = cube_root(0.4122214708F * c[0] + 0.5363325363F * c[1] + 0.0514459929F * c[2]);
+    const float m = cube_root(0.2119034982F * c[0] + 0.6806995451F * c[1] + 0.1073969566F * c[2]);
+    const float s = cube_root(0.0883024619F * c[0] + 0.2817188376F * c[1] + 0.6299787005F * c[2]);
     return {0.2104542553F * l + 0.7936177850F * m - 0.0040720468F * s,
             1.9779984951F * l - 2.4285922050F * m + 0.4505937099F * s,
             0.0259040371F * l + 0.7827717662F * m - 0.8086757660F * s};
