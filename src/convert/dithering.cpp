@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "platform/linear_light.hpp"
 #include "platform/video_modes.hpp"
@@ -19,16 +20,16 @@ struct Lab {
     float b;
 };
 
-// The cube root of light (never negative), to float precision in less time than std::cbrt:
-// the inverse cube root guessed from the exponent's bits, then three of Newton's steps, which
-// need no division.
+// The cube root, to float precision in less time than std::cbrt: the inverse cube root guessed
+// from the exponent's bits, then three of Newton's steps, which need no division.
 float cube_root(float x) {
-    if (x <= 0.0F) {
+    if (x == 0.0F) {
         return 0.0F;
     }
-    float inverse = std::bit_cast<float>(0x54A2FA8CU - std::bit_cast<std::uint32_t>(x) / 3);
+    const float size = std::fabs(x);
+    float inverse = std::bit_cast<float>(0x54A2FA8CU - std::bit_cast<std::uint32_t>(size) / 3);
     for (int step = 0; step < 3; ++step) {
-        inverse *= (4.0F - x * inverse * inverse * inverse) * (1.0F / 3.0F);
+        inverse *= (4.0F - size * inverse * inverse * inverse) * (1.0F / 3.0F);
     }
     return x * inverse * inverse;
 }
@@ -154,8 +155,9 @@ void RowDithering::threshold(const float* linear, std::uint8_t* values) {
 }
 
 // Floyd-Steinberg, every other row right to left so no drift builds up along one direction.
-// The light with its carried error is held within what the colours can show, so the error of
-// an area they can't reach (black, below the darkest grey) does not grow without bound.
+// Each pixel's own light is first held within what the colours can show, so the error of an
+// area they can't reach (black, below the darkest grey) does not grow without bound; the light
+// with its carried error is not, as cutting that would lose error and brighten mid tones.
 void RowDithering::diffuse_colour(const float* linear, std::uint8_t* values) {
     const DisplayColours& table = colours();
     const bool leftward = row_ % 2 == 1;
@@ -166,8 +168,8 @@ void RowDithering::diffuse_colour(const float* linear, std::uint8_t* values) {
         float* below = next_row_.data() + 3 * (std::size_t{x} + 1);
         LinearRgb colour;
         for (std::size_t k = 0; k < 3; ++k) {
-            colour[k] = std::clamp(linear[3 * std::size_t{x} + k] + carried[k], table.low[k],
-                                   table.high[k]);
+            colour[k] = std::clamp(linear[3 * std::size_t{x} + k], table.low[k], table.high[k]) +
+                        carried[k];
         }
         const std::uint8_t value = nearest_display_colour(colour);
         values[x] = value;
@@ -190,7 +192,7 @@ void RowDithering::diffuse_monochrome(const float* linear, std::uint8_t* values)
         const std::uint32_t x = leftward ? width_ - 1 - i : i;
         float* carried = this_row_.data() + std::size_t{x} + 1;
         float* below = next_row_.data() + std::size_t{x} + 1;
-        const float light = std::clamp(luminance(linear + 3 * std::size_t{x}) + *carried, 0.0F, 1.0F);
+        const float light = std::clamp(luminance(linear + 3 * std::size_t{x}), 0.0F, 1.0F) + *carried;
         const bool on = light >= 0.5F;
         values[x] = on ? lit : 0;
         const float error = light - (on ? 1.0F : 0.0F);

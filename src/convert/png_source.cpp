@@ -167,18 +167,16 @@ bool PngSource::read_one_row() {
 }
 
 bool PngSource::next_row(float* linear) {
-    const std::uint8_t* rgba = pixels_.data();
-    if (interlaced_) {
-        if (next_row_ == 0) {
-            pixels_.resize(std::size_t{width_} * height_ * rgba_bytes);
-            if (!read_whole_picture()) {
-                return false;
-            }
+    if (interlaced_ && next_row_ == 0) {
+        pixels_.resize(std::size_t{width_} * height_ * rgba_bytes);
+        if (!read_whole_picture()) {
+            return false;
         }
-        rgba += std::size_t{next_row_} * width_ * rgba_bytes;
-    } else if (!read_one_row()) {
+    } else if (!interlaced_ && !read_one_row()) {
         return false;
     }
+    const std::uint8_t* rgba =
+        pixels_.data() + (interlaced_ ? std::size_t{next_row_} * width_ * rgba_bytes : 0);
     ++next_row_;
     // Alpha is the share of the pixel the colour covers, so over black it scales the light.
     const std::array<float, 256>& light = platform::linear_light_of_bytes();
