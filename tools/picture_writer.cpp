@@ -5,7 +5,7 @@
 #include <string>
 
 #include "image/image_format.hpp"
-#include "image/row_encoder.hpp"
+#include "image/row_record.hpp"
 #include "platform/output_file.hpp"
 
 namespace triplane::samples {
@@ -29,16 +29,13 @@ std::vector<std::uint8_t> picture_bytes(const SampleCanvas& canvas) {
     std::vector<std::uint8_t> file(image_header_size);
     store_image_header(file.data(), static_cast<std::uint16_t>(canvas.width()),
                        static_cast<std::int16_t>(canvas.height()));
-    std::vector<std::uint8_t> packed;
+    std::vector<std::uint8_t> record;
     for (int y = 0; y < canvas.height(); ++y) {
         const std::vector<std::uint8_t> decoded = decoded_row(canvas, y);
-        packed.resize(record_length_size + encoded_size_limit(decoded.size()));
-        const std::uint16_t length = encode_row(
-            decoded.data(), static_cast<std::uint16_t>(decoded.size()),
-            packed.data() + record_length_size);
-        store_record_length(packed.data(), length);
-        file.insert(file.end(), packed.begin(),
-                    packed.begin() + static_cast<std::ptrdiff_t>(record_length_size + length));
+        record.resize(record_size_limit(decoded.size()));
+        const std::size_t size =
+            encode_record(decoded.data(), static_cast<std::uint16_t>(decoded.size()), record.data());
+        file.insert(file.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(size));
     }
     return file;
 }

@@ -15,19 +15,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool has_picture_extension(const fs::path& path) {
+bool has_extension(const fs::path& path, const std::string& wanted) {
     std::string extension = path.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".tpi";
+    return extension == wanted;
 }
 
 template <typename Iterator>
-void add_pictures_in(const fs::path& folder, std::vector<InputFile>& files) {
+void add_files_in(const fs::path& folder, const std::string& extension,
+                  std::vector<InputFile>& files) {
     std::vector<InputFile> found;
     std::error_code error;
     for (Iterator it{folder, error}, end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && has_picture_extension(it->path())) {
+        if (it->is_regular_file(error) && has_extension(it->path(), extension)) {
             found.push_back({it->path().string(), it->path().lexically_relative(folder).string()});
         }
     }
@@ -38,7 +39,8 @@ void add_pictures_in(const fs::path& folder, std::vector<InputFile>& files) {
     std::sort(found.begin(), found.end(),
               [](const InputFile& a, const InputFile& b) { return a.path < b.path; });
     if (found.empty()) {
-        throw UsageError{"triplane-convert: " + folder.string() + ": the folder holds no .tpi files."};
+        throw UsageError{"triplane-convert: " + folder.string() + ": the folder holds no " + extension +
+                         " files."};
     }
     files.insert(files.end(), found.begin(), found.end());
 }
@@ -58,15 +60,16 @@ bool is_stream_node(const std::string& path) {
 
 }  // namespace
 
-std::vector<InputFile> expand_inputs(const std::vector<std::string>& inputs, bool recursive) {
+std::vector<InputFile> expand_inputs(const std::vector<std::string>& inputs, bool recursive,
+                                     const std::string& extension) {
     std::vector<InputFile> files;
     for (const std::string& input : inputs) {
         std::error_code error;
         if (fs::is_directory(input, error)) {
             if (recursive) {
-                add_pictures_in<fs::recursive_directory_iterator>(input, files);
+                add_files_in<fs::recursive_directory_iterator>(input, extension, files);
             } else {
-                add_pictures_in<fs::directory_iterator>(input, files);
+                add_files_in<fs::directory_iterator>(input, extension, files);
             }
         } else {
             files.push_back({input, fs::path{input}.filename().string()});

@@ -18,13 +18,14 @@ struct UsageError {
     std::string message;
 };
 
-// The files the inputs name: a file as given, a folder as the .tpi files in it (any case of the
-// extension), sorted, and with `recursive` those in its subfolders too.
+// The files the inputs name: a file as given, a folder as the files in it with `extension`
+// (".tpi", in any case), sorted, and with `recursive` those in its subfolders too.
 struct InputFile {
     std::string path;
     std::string relative;  // under the folder given, or the file name for a file given
 };
-std::vector<InputFile> expand_inputs(const std::vector<std::string>& inputs, bool recursive);
+std::vector<InputFile> expand_inputs(const std::vector<std::string>& inputs, bool recursive,
+                                     const std::string& extension);
 
 // Where each input's output goes, with `extension` (".png"): beside it, into the folder -o
 // names (keeping its path under the folder given when `recursive`), or the file -o names for a

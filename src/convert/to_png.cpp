@@ -1,10 +1,8 @@
 #include "convert/to_png.hpp"
 
-#include <sys/stat.h>
-
-#include <filesystem>
 #include <memory>
 
+#include "convert/output_target.hpp"
 #include "convert/picture_input.hpp"
 #include "convert/picture_scan.hpp"
 #include "convert/screen_picture.hpp"
@@ -14,11 +12,6 @@
 namespace triplane::convert {
 
 namespace {
-
-bool is_regular_file(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // The display the viewer ends up on: the colour attempt falls back where the adapter lacks it.
 display_kind shown_display(display_kind requested, platform::AdapterKind adapter) {
@@ -31,25 +24,10 @@ int screen_rows(display_kind display) {
     return display == display_kind::colour ? colour_mode_height : monochrome_mode_height;
 }
 
-bool write_output(JobResult& result, const PictureInput& input, const std::string& output,
-                  const platform::OutputFill& fill) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::path{output}.parent_path();
-    if (!folder.empty()) {
-        std::filesystem::create_directories(folder, error);
-        if (error) {
-            result.fail(exit_failed, sentence(folder.string(), "cannot create the folder: " +
-                                                                   error.message()));
-            return false;
-        }
-    }
-    std::vector<platform::FileIdentity> kept;
-    if (input.identity()) {
-        kept.push_back(*input.identity());
-    }
-    const platform::OutputResult written = platform::write_output_file(output, kept, fill);
-    if (!written.ok()) {
-        result.fail(exit_failed, sentence(output, "could not be written: " + describe(written)));
+bool write_png_output(JobResult& result, const PictureInput& input, const std::string& output,
+                      const platform::OutputFill& fill) {
+    if (const auto failure = convert::write_output(input.identity(), output, fill)) {
+        result.fail(exit_failed, *failure);
         return false;
     }
     return true;
@@ -74,7 +52,7 @@ void convert_screen(JobResult& result, const PictureInput& input, const PictureS
                                                           "where the check said it shows the file"));
         return;
     }
-    write_output(result, input, output, [&](std::FILE* file) {
+    write_png_output(result, input, output, [&](std::FILE* file) {
         if (options.picture.size != 0) {
             return write_sized_screen_png(file, *screen, options.picture.size);
         }
@@ -113,7 +91,7 @@ void convert_whole(JobResult& result, const PictureInput& input, const PictureSc
                                            : "")));
     }
     const Stream stream = input.open();
-    write_output(result, input, output, [&](std::FILE* file) {
+    write_png_output(result, input, output, [&](std::FILE* file) {
         std::rewind(stream.get());
         return write_whole_picture(stream.get(), file, options.picture, &rows_done);
     });

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
+
+#include "platform/linear_light.hpp"
 
 namespace triplane::platform {
 
@@ -54,10 +55,6 @@ AxisMap map_axis(int source_length, int target_length) {
     return map;
 }
 
-double srgb_to_linear(double v) {
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
-
 // Linear light of each byte value, and the linear light halfway (in sRGB) between each byte
 // value and the next: a linear value maps back to the byte whose interval holds it, which is
 // the nearest byte in sRGB and gives every byte value back exactly.
@@ -73,9 +70,7 @@ struct LightTables {
 const LightTables& light_tables() {
     static const LightTables tables = [] {
         LightTables t;
-        for (std::size_t i = 0; i < t.linear.size(); ++i) {
-            t.linear[i] = static_cast<float>(srgb_to_linear(static_cast<double>(i) / 255.0));
-        }
+        t.linear = linear_light_of_bytes();
         for (std::size_t i = 0; i < t.upper_bounds.size(); ++i) {
             t.upper_bounds[i] =
                 static_cast<float>(srgb_to_linear((static_cast<double>(i) + 0.5) / 255.0));

@@ -1,0 +1,128 @@
+#include "convert/from_png.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "convert/output_target.hpp"
+#include "convert/picture_input.hpp"
+#include "convert/png_source.hpp"
+#include "image/image_format.hpp"
+#include "image/row_record.hpp"
+#include "image/run_walk.hpp"
+#include "platform/unique_fd.hpp"
+
+namespace triplane::convert {
+
+namespace {
+
+// The input, open for one pass from its start: a file, a FIFO or a pipe alike.
+struct OpenedPng {
+    Stream stream;
+    std::optional<platform::FileIdentity> identity;
+};
+
+OpenedPng open_png(const std::string& path) {
+    platform::UniqueFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+    if (!fd.valid()) {
+        throw InputError{std::string{"cannot be opened: "} + std::strerror(errno)};
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        throw InputError{std::string{"cannot be looked up: "} + std::strerror(errno)};
+    }
+    if (S_ISDIR(status.st_mode)) {
+        throw InputError{"is a folder, not a PNG"};
+    }
+    Stream stream{::fdopen(fd.get(), "rb")};
+    if (!stream) {
+        throw InputError{std::string{"cannot be read: "} + std::strerror(errno)};
+    }
+    fd.release();
+    return {std::move(stream), platform::FileIdentity{status.st_dev, status.st_ino}};
+}
+
+// Header, then one record a row. False when the PNG could not be read (`source` says why) or
+// the picture could not be written (the stream says why).
+bool write_picture(PngSource& source, std::FILE* file, const FromPngOptions& options,
+                   std::atomic<std::uint64_t>& rows_done) {
+    const auto width = static_cast<std::uint16_t>(source.width());
+    const std::uint16_t count = decode_count(plane_stride(width));
+    std::uint8_t header[image_header_size];
+    store_image_header(header, width, static_cast<std::int16_t>(source.height()));
+    if (std::fwrite(header, 1, sizeof header, file) != sizeof header) {
+        return false;
+    }
+    RowDithering dithering{options.display, options.dither, width};
+    std::vector<float> linear(3 * std::size_t{width});
+    std::vector<std::uint8_t> values(width);
+    std::vector<std::uint8_t> planes(count);
+    std::vector<std::uint8_t> record(record_size_limit(count));
+    for (std::uint32_t y = 0; y < source.height(); ++y) {
+        if (!source.next_row(linear.data())) {
+            return false;
+        }
+        dithering.next_row(linear.data(), values.data());
+        pack_planes(values.data(), width, planes.data());
+        const std::size_t size = encode_record(planes.data(), count, record.data());
+        if (size > max_sound_record_length) {
+            throw std::logic_error("row " + std::to_string(y) + " was coded into " +
+                                   std::to_string(size) + " bytes, more than a record may hold");
+        }
+        if (std::fwrite(record.data(), 1, size, file) != size) {
+            return false;
+        }
+        rows_done.fetch_add(1, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+}  // namespace
+
+void pack_planes(const std::uint8_t* values, std::uint16_t width, std::uint8_t* planes) {
+    const std::size_t stride = plane_stride(width);
+    std::memset(planes, 0xFF, 3 * stride);
+    for (std::size_t x = 0; x < width; ++x) {
+        const auto bit = static_cast<std::uint8_t>(0x80U >> (x % 8));
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            if (((values[x] >> plane) & 1U) == 0) {
+                planes[plane * stride + x / 8] &= static_cast<std::uint8_t>(~bit);
+            }
+        }
+    }
+}
+
+JobResult convert_from_png(const std::string& input, const std::string& output,
+                           const FromPngOptions& options, std::atomic<std::uint64_t>& rows_done) {
+    JobResult result;
+    try {
+        if (!options.force && is_regular_file(output)) {
+            result.fail(exit_failed, sentence(output, "exists; use --force to replace it"));
+            return result;
+        }
+        const OpenedPng png = open_png(input);
+        PngSource source{png.stream.get()};
+        bool unreadable = false;
+        const auto failure = write_output(png.identity, output, [&](std::FILE* file) {
+            const bool written = write_picture(source, file, options, rows_done);
+            unreadable = !written && !source.error().empty();
+            return written;
+        });
+        if (unreadable) {
+            result.fail(exit_failed, sentence(input, "cannot be read as a PNG: " + source.error()));
+        } else if (failure) {
+            result.fail(exit_failed, *failure);
+        }
+    } catch (const InputError& error) {
+        result.fail(exit_failed, sentence(input, error.message));
+    }
+    return result;
+}
+
+}  // namespace triplane::convert
