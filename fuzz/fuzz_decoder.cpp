@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -116,8 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::uint8_t filling : {std::uint8_t{0xA5}, std::uint8_t{0x5A}}) {
         std::memset(output.begin(), filling, output.usable());
         decode_row(given, destination, static_cast<std::uint16_t>(count));
-        FUZZ_CHECK(std::memcmp(destination, reference->written.data(),
-                               reference->written.size()) == 0);
+        FUZZ_CHECK(std::equal(reference->written.begin(), reference->written.end(), destination));
         for (std::uint8_t* byte = output.begin(); byte < output.end(); ++byte) {
             const bool in_row = byte >= destination &&
                                 byte < destination + reference->written.size();
