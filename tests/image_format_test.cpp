@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "hex.hpp"
 
 namespace triplane::testing {
@@ -16,6 +18,14 @@ TEST(PlaneStride, RoundsTheWidthUpToWholeWordsIn16Bits) {
         EXPECT_EQ(plane_stride(width), stride) << "width " << width;
     }
     EXPECT_EQ(decode_count(8190), max_decode_count);
+}
+
+TEST(PlaneStride, NoWidthAsksTheDecoderForMoreThanItsRange) {
+    std::uint16_t largest = 0;
+    for (std::uint32_t width = 0; width <= 0xFFFF; ++width) {
+        largest = std::max(largest, decode_count(plane_stride(static_cast<std::uint16_t>(width))));
+    }
+    EXPECT_EQ(largest, max_decode_count);
 }
 
 TEST(RowRecord, LengthIsBigEndianAndCountsItself) {

@@ -124,6 +124,31 @@ TEST(DecodeRowLimits, WorstCaseReadsTwiceTheCountPlus63) {
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), destination.begin()));
 }
 
+TEST(DecodeRowLimits, WorstCaseAtTheLargestCountAFileCanAskFor) {
+    // One-byte repeats up to the last byte, then a whole literal: the most the decoder can read.
+    const std::uint16_t count = max_decode_count;
+    std::vector<std::uint8_t> packed;
+    std::vector<std::uint8_t> expected;
+    for (int i = 0; i < count - 1; ++i) {
+        packed.insert(packed.end(), {0x00, static_cast<std::uint8_t>(i * 7)});
+        expected.push_back(static_cast<std::uint8_t>(i * 7));
+    }
+    packed = packed + hex("7F") + data_64;
+    expected = expected + data_64;
+    ASSERT_EQ(packed.size(), 2u * count + 63);
+    const auto destination = decode_guarded({"largest", packed, count, expected});
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), destination.begin()));
+    EXPECT_EQ(destination[expected.size()], untouched);
+}
+
+TEST(DecodeRowLimitsDeathTest, ACountBeyondAnyFilesStopsInsteadOfWrapping) {
+    // Above the range the 16-bit positions could wrap and the loop never end.
+    const std::uint16_t count = max_decode_count + 1;
+    const std::vector<std::uint8_t> packed(count, 0xFF);
+    std::vector<std::uint8_t> destination(std::size_t{count} + 63);
+    EXPECT_DEATH(decode_row(packed.data(), destination.data(), count), "");
+}
+
 TEST(DecodeRowLimits, EachCallStartsAfreshAtItsFirstRunByte) {
     // The overrun of one call is no part of the next: the second row decodes on its own.
     std::vector<std::uint8_t> destination(6 + 63, 0);

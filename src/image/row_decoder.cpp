@@ -1,5 +1,6 @@
 #include "image/row_decoder.hpp"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "image/run_byte.hpp"
@@ -23,6 +24,9 @@ void repeat_run(std::uint8_t value, std::uint8_t* out, std::uint16_t n) {
 }  // namespace
 
 void decode_row(const std::uint8_t* packed, std::uint8_t* destination, std::uint16_t count) {
+    if (count > max_decode_count) {
+        std::abort();
+    }
     std::uint16_t read_position = 0;
     std::uint16_t output_index = 0;
     while (output_index < count) {

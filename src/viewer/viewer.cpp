@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "display/exit_codes.hpp"
@@ -17,9 +16,10 @@ namespace {
 
 std::FILE* image_stream = nullptr;
 
-// Opens the picture for reading only; a directory is no picture.
+// Opens the picture for reading only, closed on exec like every other descriptor; a directory is
+// no picture.
 std::FILE* open_image_file(const char* name) {
-    std::FILE* stream = std::fopen(name, "rb");
+    std::FILE* stream = std::fopen(name, "rbe");
     if (stream == nullptr) {
         return nullptr;
     }
@@ -72,7 +72,7 @@ bool read_row_record(std::FILE* stream) {
     std::fclose(image_stream);
     wait_key();
     set_video_mode(start_video_mode);
-    std::exit(exit_success);
+    exit_viewer(exit_success);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ display_kind requested_display_kind(char* mode_argument) {
 void view_abort() {
     std::fclose(image_stream);
     set_video_mode(start_video_mode);
-    std::exit(exit_failure);
+    exit_viewer(exit_failure);
 }
 
 char* picture_file_name(int argc, char** argv) { return argc >= 3 ? argv[2] : nullptr; }
@@ -124,11 +124,11 @@ int draw_picture(std::FILE* stream, display_kind requested) {
 void viewer_main(int argc, char** argv) {
     const char* file_name = picture_file_name(argc, argv);
     if (file_name == nullptr) {
-        std::exit(exit_failure);
+        exit_viewer(exit_failure);
     }
     image_stream = open_image_file(file_name);
     if (image_stream == nullptr) {
-        std::exit(exit_failure);
+        exit_viewer(exit_failure);
     }
     const display_kind requested = requested_display_kind(argv[1]);
     if (draw_picture(image_stream, requested) != exit_success) {

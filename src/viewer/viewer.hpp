@@ -13,6 +13,11 @@
 // The picture's file name on the viewer's command line; null when the command line is too short.
 char* picture_file_name(int argc, char** argv);
 
+// Every exit of viewer_main goes through here: the program's ends the process with `code`. It is
+// alone in its own file, so a program that runs the viewer in process (a fuzzer) can link one of
+// its own in its place and survive the viewer's end.
+[[noreturn]] void exit_viewer(int code);
+
 // The failure exit once the file is open: close it, restore the start-up mode, exit 8.
 [[noreturn]] void view_abort();
 
