@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/signals.hpp"
 #include "platform/terminal/scaling.hpp"
 #include "platform/unique_handle.hpp"
 
@@ -46,6 +47,20 @@ ChafaCanvasMode canvas_mode(SymbolColours colours) {
             return CHAFA_CANVAS_MODE_INDEXED_8;
     }
     return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+// chafa draws with a pool of worker threads, started on first use and kept for later calls;
+// they inherit the mask of the thread that starts them. With every signal blocked here, they
+// never take a signal meant for the viewer's thread (its handlers and restarted reads live
+// there). A signal that comes meanwhile waits until this one screen is printed, a few
+// milliseconds, and is then taken by this thread.
+UniqueHandle<GString, free_string> draw_and_print(ChafaCanvas* canvas,
+                                                  std::vector<std::uint8_t>& pixels,
+                                                  PixelSize size, ChafaTermInfo* info) {
+    const signals::BlockedSignals blocked;
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, pixels.data(), size.width, size.height,
+                                 size.width * 3);
+    return UniqueHandle<GString, free_string>{chafa_canvas_print(canvas, info)};
 }
 
 class SymbolPainter final : public Painter {
@@ -90,10 +105,8 @@ public:
         if (!canvas) {
             return {};
         }
-        chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.data(), working.width,
-                                     working.height, working.width * 3);
-        const UniqueHandle<GString, free_string> printed{
-            chafa_canvas_print(canvas.get(), term_info_.get())};
+        const UniqueHandle<GString, free_string> printed =
+            draw_and_print(canvas.get(), pixels, working, term_info_.get());
         if (!printed) {
             return {};
         }
