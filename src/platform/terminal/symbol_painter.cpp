@@ -1,6 +1,7 @@
 #include "platform/terminal/symbol_painter.hpp"
 
 #include <chafa.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -49,6 +50,16 @@ ChafaCanvasMode canvas_mode(SymbolColours colours) {
     return CHAFA_CANVAS_MODE_INDEXED_16;
 }
 
+// Where memory is short, a new thread may not get its stack.
+bool can_start_thread() {
+    pthread_t thread{};
+    if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0) {
+        return false;
+    }
+    ::pthread_join(thread, nullptr);
+    return true;
+}
+
 // chafa draws with a pool of worker threads, started on first use and kept for later calls;
 // they inherit the mask of the thread that starts them. With every signal blocked here, they
 // never take a signal meant for the viewer's thread (its handlers and restarted reads live
@@ -58,6 +69,9 @@ UniqueHandle<GString, free_string> draw_and_print(ChafaCanvas* canvas,
                                                   std::vector<std::uint8_t>& pixels,
                                                   PixelSize size, ChafaTermInfo* info) {
     const signals::BlockedSignals blocked;
+    if (!can_start_thread()) {
+        chafa_set_n_threads(1);  // its pool would wait for ever on workers that never start
+    }
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, pixels.data(), size.width, size.height,
                                  size.width * 3);
     return UniqueHandle<GString, free_string>{chafa_canvas_print(canvas, info)};
