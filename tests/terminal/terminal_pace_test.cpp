@@ -194,17 +194,23 @@ TEST_P(PaceAndSignals, AFileThroughAFifoOnAResizedTerminalShowsWhatItShowsFromDi
     }};
 
     // Stray signals while the picture arrives and until the key wait, the output read all along.
+    // A resize or SIGCONT makes the terminal repaint the whole picture, so those come at most
+    // every 150 ms, as a person might cause them; SIGCHLD comes every few milliseconds.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
+    auto last_repaint_signal = std::chrono::steady_clock::now();
     bool at_key_wait = false;
     while (std::chrono::steady_clock::now() < deadline && !at_key_wait) {
-        run.wait_for_output("\x1b[never", std::chrono::milliseconds{uniform(random, 0, 3)});
-        switch (uniform(random, 0, 2)) {
+        run.wait_for_output("\x1b[never", std::chrono::milliseconds{uniform(random, 1, 6)});
+        const bool repaint_due = std::chrono::steady_clock::now() - last_repaint_signal > 150ms;
+        switch (repaint_due ? uniform(random, 0, 2) : 2) {
         case 0:
             run.resize(static_cast<unsigned short>(uniform(random, 40, 160)),
                        static_cast<unsigned short>(uniform(random, 12, 50)));
+            last_repaint_signal = std::chrono::steady_clock::now();
             break;
         case 1:
             run.send_signal(SIGCONT);
+            last_repaint_signal = std::chrono::steady_clock::now();
             break;
         default:
             run.send_signal(SIGCHLD);
@@ -215,10 +221,15 @@ TEST_P(PaceAndSignals, AFileThroughAFifoOnAResizedTerminalShowsWhatItShowsFromDi
             break;  // the viewer ends by itself
         }
     }
-    if (at_key_wait) {
+    // The key is typed again until the shell's screen is back: one typed as the wait begins
+    // may be taken for a key pressed before it.
+    for (int tries = 0; at_key_wait && tries < 50; ++tries) {
         run.type("q");
+        if (run.wait_for_output("\x1b[?1049l", 400ms)) {
+            break;
+        }
     }
-    const ProcessResult through_fifo = run.wait();
+    const ProcessResult through_fifo = run.wait(30s);
     stop = true;
     feeder.join();
 
