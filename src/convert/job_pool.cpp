@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace triplane::convert {
@@ -75,8 +76,16 @@ int run_jobs(std::size_t count, const Job& job, const PoolOptions& options) {
     };
     const unsigned threads = std::max(1u, std::min<unsigned>(options.threads, static_cast<unsigned>(count)));
     std::vector<std::jthread> pool;
+    pool.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;  // no memory for another thread's stack: those started do the work
+        }
+    }
+    if (pool.empty()) {
+        worker();
     }
 
     const Clock::time_point start = Clock::now();

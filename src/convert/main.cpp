@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -234,6 +235,9 @@ int run(int argc, char** argv) {
 int main(int argc, char** argv) {
     try {
         return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("triplane-convert: not enough memory to run.\n", stderr);
+        return exit_failed;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "triplane-convert: internal error: %s; this is a bug in triplane-convert.\n",
                      error.what());

@@ -127,6 +127,13 @@ void PtyRun::type(std::string_view keys) const {
 
 void PtyRun::send_signal(int signal) const { ::kill(pid_, signal); }
 
+void PtyRun::resize(unsigned short columns, unsigned short rows) const {
+    winsize size{};
+    size.ws_col = columns;
+    size.ws_row = rows;
+    ::ioctl(master_, TIOCSWINSZ, &size);
+}
+
 ProcessResult PtyRun::wait(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     ProcessResult result;

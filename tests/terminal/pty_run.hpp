@@ -36,6 +36,8 @@ public:
 
     void type(std::string_view keys) const;
     void send_signal(int signal) const;
+    // Gives the terminal a new size; the kernel tells the program with SIGWINCH.
+    void resize(unsigned short columns, unsigned short rows) const;
 
     // Reads on until the program ends, at most `timeout`; then it is killed.
     ProcessResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(20));

@@ -1,11 +1,18 @@
 // The terminal output's pure parts: placing and scaling, reading what the terminal sends, and
 // the image encodings.
 
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <sixel.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -18,6 +25,7 @@
 #include "platform/terminal/scaling.hpp"
 #include "platform/terminal/size_limits.hpp"
 #include "platform/terminal/sixel_painter.hpp"
+#include "platform/terminal/symbol_painter.hpp"
 #include "platform/terminal/terminal_probe.hpp"
 #include "platform/video_modes.hpp"
 #include "support/thin_lines.hpp"
@@ -542,6 +550,42 @@ TEST(KittyPainter, EveryOnePixelLineStaysVisibleBelowOneTimes) {
                   std::string::npos)
             << c.name;
         expect_all_lines(image->rgb, c.expected, c.name);
+    }
+}
+
+// libchafa paints with a pool of worker threads that outlive the call. Each must have every
+// signal the program handles blocked, so that a resize, Ctrl-C or SIGTERM reaches the viewer's
+// own thread, which is the one that restores the terminal and restarts its reads.
+TEST(SymbolPainter, ChafasWorkerThreadsLeaveTheProcessSignalsToTheViewersThread) {
+    EmulatedAdapter screen{AdapterKind::vga};
+    draw_thin_lines(screen);
+    const std::string sent =
+        make_symbol_painter(SymbolColours::truecolor)->paint(screen, {200, 60, {10, 20}});
+    ASSERT_FALSE(sent.empty());
+
+    const pid_t own = static_cast<pid_t>(::syscall(SYS_gettid));
+    int others = 0;
+    for (const auto& task : std::filesystem::directory_iterator{"/proc/self/task"}) {
+        if (task.path().filename() == std::to_string(own)) {
+            continue;
+        }
+        std::ifstream status{task.path() / "status"};
+        std::string line;
+        unsigned long long blocked = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) == 0) {
+                blocked = std::stoull(line.substr(7), nullptr, 16);
+            }
+        }
+        ++others;
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGCONT, SIGTSTP,
+                                 SIGCHLD, SIGUSR1, SIGALRM}) {
+            EXPECT_NE(blocked & (1ULL << (signal - 1)), 0U)
+                << "thread " << task.path().filename() << " takes " << strsignal(signal);
+        }
+    }
+    if (others == 0) {
+        GTEST_SKIP() << "chafa started no worker threads on this machine";
     }
 }
 

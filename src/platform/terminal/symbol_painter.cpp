@@ -1,11 +1,13 @@
 #include "platform/terminal/symbol_painter.hpp"
 
 #include <chafa.h>
+#include <pthread.h>
 
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "platform/signals.hpp"
 #include "platform/terminal/scaling.hpp"
 #include "platform/unique_handle.hpp"
 
@@ -46,6 +48,33 @@ ChafaCanvasMode canvas_mode(SymbolColours colours) {
             return CHAFA_CANVAS_MODE_INDEXED_8;
     }
     return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+// Where memory is short, a new thread may not get its stack.
+bool can_start_thread() {
+    pthread_t thread{};
+    if (::pthread_create(&thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) != 0) {
+        return false;
+    }
+    ::pthread_join(thread, nullptr);
+    return true;
+}
+
+// chafa draws with a pool of worker threads, started on first use and kept for later calls;
+// they inherit the mask of the thread that starts them. With every signal blocked here, they
+// never take a signal meant for the viewer's thread (its handlers and restarted reads live
+// there). A signal that comes meanwhile waits until this one screen is printed, a few
+// milliseconds, and is then taken by this thread.
+UniqueHandle<GString, free_string> draw_and_print(ChafaCanvas* canvas,
+                                                  std::vector<std::uint8_t>& pixels,
+                                                  PixelSize size, ChafaTermInfo* info) {
+    const signals::BlockedSignals blocked;
+    if (!can_start_thread()) {
+        chafa_set_n_threads(1);  // its pool would wait for ever on workers that never start
+    }
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, pixels.data(), size.width, size.height,
+                                 size.width * 3);
+    return UniqueHandle<GString, free_string>{chafa_canvas_print(canvas, info)};
 }
 
 class SymbolPainter final : public Painter {
@@ -90,10 +119,8 @@ public:
         if (!canvas) {
             return {};
         }
-        chafa_canvas_draw_all_pixels(canvas.get(), CHAFA_PIXEL_RGB8, pixels.data(), working.width,
-                                     working.height, working.width * 3);
-        const UniqueHandle<GString, free_string> printed{
-            chafa_canvas_print(canvas.get(), term_info_.get())};
+        const UniqueHandle<GString, free_string> printed =
+            draw_and_print(canvas.get(), pixels, working, term_info_.get());
         if (!printed) {
             return {};
         }
