@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -35,6 +37,12 @@ PtyRun run_on_pty(int master, int terminal, const std::vector<std::string>& args
                   const std::filesystem::path& err_path) {
     std::vector<std::string> env_strings{"TERM=xterm-256color", "TRIPLANE_OUTPUT=terminal",
                                          "PATH=/usr/bin:/bin"};
+    // The sanitizers' settings (their suppressions) reach the viewer as they reach the test.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) {
+            env_strings.push_back(std::string{name} + "=" + value);
+        }
+    }
     std::vector<char*> envp;
     for (std::string& s : env_strings) {
         envp.push_back(s.data());
