@@ -1,7 +1,9 @@
 // Writes the fuzz targets' seed inputs into fuzz/corpus/<what>/: rows and pictures coded by the
-// project's own encoder and sample canvas, and terminal replies as terminals send them.
+// project's own encoder and sample canvas, PNGs of several kinds from the tests' PNG maker, and
+// terminal replies as terminals send them.
 // Rebuild them with: cmake --build <dir> --target fuzz-corpus
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "image/row_encoder.hpp"
 #include "picture_writer.hpp"
 #include "sample_canvas.hpp"
+#include "support/png_file.hpp"
 
 namespace {
 
@@ -59,6 +62,28 @@ void write_decoder_seeds(const fs::path& folder) {
     write_seed(folder / "overrun", Bytes{0x01, 0x00, 0xFF});
 }
 
+// The encoder's input: the count, little-endian, then bytes repeated to the count's length.
+Bytes encoder_seed(std::uint16_t count, const Bytes& pattern) {
+    Bytes seed{static_cast<std::uint8_t>(count & 0xFF), static_cast<std::uint8_t>(count >> 8)};
+    seed.insert(seed.end(), pattern.begin(), pattern.end());
+    return seed;
+}
+
+void write_encoder_seeds(const fs::path& folder) {
+    write_seed(folder / "empty-row", encoder_seed(0, {}));
+    write_seed(folder / "short-mixed", encoder_seed(12, {0x00, 0x00, 0x42, 0xFF, 0x42, 0x42, 0x42, 0x17,
+                                                         0x00, 0xFF, 0xFF, 0x99}));
+    Bytes runs;
+    for (std::size_t i = 0; i < 300; ++i) {
+        runs.push_back(i < 70 ? 0x00 : i < 135 ? 0xFF : i < 200 ? 0x3C : static_cast<std::uint8_t>(i * 37));
+    }
+    write_seed(folder / "runs-and-noise", encoder_seed(300, runs));
+    write_seed(folder / "largest-striped", encoder_seed(max_decode_count, runs));
+    Bytes alternating(2);
+    alternating[1] = 0x42;
+    write_seed(folder / "largest-alternating", encoder_seed(max_decode_count, alternating));
+}
+
 triplane::samples::SampleCanvas patterned(int width, int height) {
     triplane::samples::SampleCanvas canvas{width, height};
     for (int y = 0; y < height; ++y) {
@@ -99,6 +124,33 @@ void write_viewer_seeds(const fs::path& folder) {
     write_seed(folder / "negative-height", viewer_seed(0, negative));
 }
 
+// The converter's input: one byte of choices (bit 0: a PNG), then the picture or the PNG.
+void write_convert_seeds(const fs::path& folder) {
+    using triplane::testing::png_file;
+    using triplane::testing::PngKind;
+    const Bytes odd = triplane::samples::picture_bytes(patterned(33, 5));
+    write_seed(folder / "picture-colour", viewer_seed(0x00, odd));
+    write_seed(folder / "picture-monochrome", viewer_seed(0x02, odd));
+    write_seed(folder / "picture-aspect-sized", viewer_seed(0x90, triplane::samples::picture_bytes(patterned(40, 12))));
+    write_seed(folder / "picture-cut-salvaged", viewer_seed(0x20, Bytes(odd.begin(), odd.end() - 3)));
+    const auto rgb = [](int x, int y) {
+        return std::array<std::uint16_t, 4>{static_cast<std::uint16_t>(x * 40), static_cast<std::uint16_t>(y * 60),
+                                            static_cast<std::uint16_t>((x + y) * 20), 255};
+    };
+    write_seed(folder / "png-rgb", viewer_seed(0x01, png_file(6, 4, PngKind{}, rgb)));
+    write_seed(folder / "png-rgba-interlaced-ordered",
+               viewer_seed(0x05, png_file(9, 7, PngKind{6, 8, true, {}, {}}, rgb)));
+    write_seed(folder / "png-grey-16-monochrome",
+               viewer_seed(0x03, png_file(5, 3, PngKind{0, 16, false, {}, {}}, [](int x, int y) {
+                   return std::array<std::uint16_t, 4>{static_cast<std::uint16_t>(x * 9000 + y * 500), 0, 0, 0};
+               })));
+    write_seed(folder / "png-palette-2-undithered",
+               viewer_seed(0x09, png_file(7, 2, PngKind{3, 2, false, {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}, {255, 255, 255}}, {128}},
+                                          [](int x, int y) {
+                                              return std::array<std::uint16_t, 4>{static_cast<std::uint16_t>((x + y) % 4), 0, 0, 0};
+                                          })));
+}
+
 void write_terminal_seeds(const fs::path& folder) {
     // Window size bytes: 80 columns, 24 rows, 640x384 pixels; then split bytes before chunks.
     const std::string window = "\x50\x18\x28\x18";
@@ -126,11 +178,13 @@ int main(int argc, char** argv) {
     }
     try {
         const fs::path corpus{argv[1]};
-        for (const char* what : {"decoder", "viewer", "terminal_input"}) {
+        for (const char* what : {"decoder", "encoder", "viewer", "convert", "terminal_input"}) {
             fs::create_directories(corpus / what);
         }
         write_decoder_seeds(corpus / "decoder");
+        write_encoder_seeds(corpus / "encoder");
         write_viewer_seeds(corpus / "viewer");
+        write_convert_seeds(corpus / "convert");
         write_terminal_seeds(corpus / "terminal_input");
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());

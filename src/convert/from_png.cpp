@@ -48,10 +48,10 @@ OpenedPng open_png(const std::string& path) {
     return {std::move(stream), platform::FileIdentity{status.st_dev, status.st_ino}};
 }
 
-// Header, then one record a row. False when the PNG could not be read (`source` says why) or
-// the picture could not be written (the stream says why).
-bool write_picture(PngSource& source, std::FILE* file, const FromPngOptions& options,
-                   std::atomic<std::uint64_t>& rows_done) {
+}  // namespace
+
+bool write_picture_of_png(PngSource& source, std::FILE* file, const FromPngOptions& options,
+                          std::atomic<std::uint64_t>& rows_done) {
     const auto width = static_cast<std::uint16_t>(source.width());
     const std::uint16_t count = decode_count(plane_stride(width));
     std::uint8_t header[image_header_size];
@@ -83,8 +83,6 @@ bool write_picture(PngSource& source, std::FILE* file, const FromPngOptions& opt
     return true;
 }
 
-}  // namespace
-
 void pack_planes(const std::uint8_t* values, std::uint16_t width, std::uint8_t* planes) {
     const std::size_t stride = plane_stride(width);
     std::memset(planes, 0xFF, 3 * stride);
@@ -110,7 +108,7 @@ JobResult convert_from_png(const std::string& input, const std::string& output,
         PngSource source{png.stream.get()};
         bool unreadable = false;
         const auto failure = write_output(png.identity, output, [&](std::FILE* file) {
-            const bool written = write_picture(source, file, options, rows_done);
+            const bool written = write_picture_of_png(source, file, options, rows_done);
             unreadable = !written && !source.error().empty();
             return written;
         });

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "convert/dithering.hpp"
 #include "convert/job_result.hpp"
+#include "convert/png_source.hpp"
 
 namespace triplane::convert {
 
@@ -19,6 +21,12 @@ struct FromPngOptions {
 
 JobResult convert_from_png(const std::string& input, const std::string& output,
                            const FromPngOptions& options, std::atomic<std::uint64_t>& rows_done);
+
+// Writes the picture of the PNG `source` reads to `file`: the header, then one record a row.
+// False when the PNG could not be read (`source.error()` says why) or the picture could not be
+// written (the stream says why).
+bool write_picture_of_png(PngSource& source, std::FILE* file, const FromPngOptions& options,
+                          std::atomic<std::uint64_t>& rows_done);
 
 // The plane bytes of a row of pixel values 0-7 (bit k in plane k), `width` pixels: three planes
 // of plane_stride(width) bytes, bit 7 of a byte its leftmost pixel, every bit past the width set

@@ -1,6 +1,7 @@
 #include "image/row_encoder.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "image/image_format.hpp"
@@ -105,6 +106,9 @@ private:
 // among them the one of literals of 64 bytes and a last shorter one, which takes
 // count + ceil(count / 64) <= count + count / 64 + 1 bytes.
 std::uint16_t encode_row(const std::uint8_t* decoded, std::uint16_t count, std::uint8_t* packed) {
+    if (count > max_decode_count) {
+        std::abort();
+    }
     // On the stack: the encoder runs on several threads at once.
     std::array<std::uint16_t, max_decode_count + 1> fewest;
     std::array<std::uint8_t, max_decode_count + 1> last_run;

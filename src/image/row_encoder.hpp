@@ -2,10 +2,14 @@
 // Codes `count` decoded bytes into runs that decode_row expands back exactly, in the fewest
 // packed bytes the four run kinds allow; the last run ends at the count. Returns the number of
 // packed bytes written; `packed` needs room for encoded_size_limit(count) bytes. `count` is at
-// most max_decode_count, the longest row a file can have. Equal rows always give the same bytes.
+// most max_decode_count (24570), the longest row a file can have; a larger count is the caller's
+// fault and stops the process at once rather than overrunning the encoder's tables and wrapping
+// its 16-bit length. Equal rows always give the same bytes.
 
 #include <cstddef>
 #include <cstdint>
+
+#include "image/image_format.hpp"
 
 // The fewest bytes are never more than a coding of literals alone takes: the bytes and a run
 // byte for every 64 of them, plus one for a last shorter literal.

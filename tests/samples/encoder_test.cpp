@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -291,6 +292,24 @@ TEST(EncoderOptimum, TheWidestSoundRowFitsItsRecord) {
     for (const Bytes& row : {noisy(count), random_bytes(count, 5280), alternating(count, 0x00, 0x42)}) {
         EXPECT_LE(record_length_size + encoded_length(row), 2050u);
     }
+}
+
+TEST(EncoderLimits, TheLargestCountAFileCanGiveComesBack) {
+    const Bytes row = random_bytes(max_decode_count, 24570);
+    Bytes packed(encoded_size_limit(row.size()));
+    const std::uint16_t size = encode_row(row.data(), max_decode_count, packed.data());
+    EXPECT_LE(size, encoded_size_limit(row.size()));
+    Bytes decoded(row.size() + max_decode_overrun);
+    decode_row(packed.data(), decoded.data(), max_decode_count);
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), decoded.begin()));
+}
+
+TEST(EncoderLimitsDeathTest, ACountBeyondAnyFilesStopsInsteadOfOverrunningItsTables) {
+    // Beyond the range the encoder's tables overflow and its 16-bit length wraps.
+    const std::uint16_t count = max_decode_count + 1;
+    const Bytes row(count, 0x42);
+    Bytes packed(encoded_size_limit(count));
+    EXPECT_EXIT(encode_row(row.data(), count, packed.data()), ::testing::KilledBySignal(SIGABRT), "");
 }
 
 }  // namespace
