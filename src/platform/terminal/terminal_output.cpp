@@ -101,15 +101,8 @@ public:
     // Asks the terminal what it can show and chooses the painter; false when its line modes
     // can't be had. Afterwards the modes are the shell's again.
     bool probe(const EnvironmentHints& hints) {
-        std::optional<TerminalModes> modes = TerminalModes::read(tty_.fd());
+        const std::optional<TerminalModes> modes = take_over_modes();
         if (!modes) {
-            return false;
-        }
-        // Armed before the line modes change: a signal during the terminal's questions puts
-        // them back too.
-        arm_signal_restore({tty_.fd(), modes->saved(), modes->active(), {}, {}});
-        if (!modes->take_over()) {
-            disarm_signal_restore();
             return false;
         }
         traits_ = probe_terminal(tty_, input_, hints.probe);
@@ -128,13 +121,8 @@ public:
             painted_ = false;
             return true;
         }
-        std::optional<TerminalModes> modes = TerminalModes::read(tty_.fd());
+        std::optional<TerminalModes> modes = take_over_modes();
         if (!modes) {
-            return false;
-        }
-        arm_signal_restore({tty_.fd(), modes->saved(), modes->active(), {}, {}});
-        if (!modes->take_over()) {
-            disarm_signal_restore();
             return false;
         }
         grid_ = current_grid();
@@ -197,6 +185,21 @@ public:
     }
 
 private:
+    // The picture's line modes, with the restore armed before they change, so a signal at any
+    // moment after puts the shell's back. Nullopt, and nothing armed, when they can't be had.
+    std::optional<TerminalModes> take_over_modes() {
+        std::optional<TerminalModes> modes = TerminalModes::read(tty_.fd());
+        if (!modes) {
+            return std::nullopt;
+        }
+        arm_signal_restore({tty_.fd(), modes->saved(), modes->active(), {}, {}});
+        if (!modes->take_over()) {
+            disarm_signal_restore();
+            return std::nullopt;
+        }
+        return modes;
+    }
+
     CellGrid current_grid() const {
         const WindowSize window = tty_.window_size();
         const PixelSize cell = cell_from_window(window);
