@@ -9,9 +9,12 @@
 
 namespace triplane::convert {
 
-bool is_regular_file(const std::string& path) {
+std::optional<std::string> refusal_to_replace(const std::string& output, bool force) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    if (force || ::stat(output.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    return sentence(output, "exists; use --force to replace it");
 }
 
 std::optional<std::string> write_output(const std::optional<platform::FileIdentity>& input,

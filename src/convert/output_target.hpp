@@ -10,8 +10,9 @@
 
 namespace triplane::convert {
 
-// A regular file already at `path` (one that --force would replace).
-bool is_regular_file(const std::string& path);
+// The sentence refusing to replace a regular file already at `output`; empty when there is none
+// or `force` allows it.
+std::optional<std::string> refusal_to_replace(const std::string& output, bool force);
 
 // Writes `output` with `fill`. Empty when it was written; else the sentence that says why not.
 std::optional<std::string> write_output(const std::optional<platform::FileIdentity>& input,

@@ -107,8 +107,8 @@ JobResult convert_to_png(const std::string& input_path, const std::string& outpu
                          const ToPngOptions& options, std::atomic<std::uint64_t>& rows_done) {
     JobResult result;
     try {
-        if (!options.force && is_regular_file(output)) {
-            result.fail(exit_failed, sentence(output, "exists; use --force to replace it"));
+        if (std::optional<std::string> refusal = refusal_to_replace(output, options.force)) {
+            result.fail(exit_failed, std::move(*refusal));
             return result;
         }
         const PictureInput input{input_path};

@@ -36,6 +36,15 @@ UniqueOutput make_output(std::string& data) {
     return output;
 }
 
+// A dither of `colours` registers; null when libsixel can't make one.
+UniqueDither make_dither(int colours) {
+    sixel_dither_t* raw_dither = nullptr;
+    if (SIXEL_FAILED(sixel_dither_new(&raw_dither, colours, nullptr))) {
+        return UniqueDither{nullptr};
+    }
+    return UniqueDither{raw_dither};
+}
+
 class SixelPainter final : public Painter {
 public:
     SixelPainter(PixelSize limit, int colour_registers)
@@ -90,11 +99,10 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
     if (!output) {
         return {};
     }
-    sixel_dither_t* raw_dither = nullptr;
-    if (SIXEL_FAILED(sixel_dither_new(&raw_dither, static_cast<int>(palette.size()), nullptr))) {
+    const UniqueDither dither = make_dither(static_cast<int>(palette.size()));
+    if (!dither) {
         return {};
     }
-    const UniqueDither dither{raw_dither};
     std::vector<unsigned char> registers;
     for (const Rgb8& colour : palette) {
         registers.insert(registers.end(), {colour.red, colour.green, colour.blue});
@@ -150,11 +158,10 @@ std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize siz
     if (!output) {
         return {};
     }
-    sixel_dither_t* raw_dither = nullptr;
-    if (SIXEL_FAILED(sixel_dither_new(&raw_dither, colours, nullptr))) {
+    const UniqueDither dither = make_dither(colours);
+    if (!dither) {
         return {};
     }
-    const UniqueDither dither{raw_dither};
     // libsixel takes the pixels as writable; they are a copy of our own.
     std::vector<unsigned char> pixels(rgb.begin(), rgb.end());
     if (SIXEL_FAILED(sixel_dither_initialize(dither.get(), pixels.data(), size.width, size.height,
