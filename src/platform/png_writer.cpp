@@ -66,6 +66,9 @@ bool PngRowWriter::start(std::FILE* file, const PngLayout& layout) {
     if (layout.compression_level >= 0) {
         png_set_compression_level(png_, layout.compression_level);
     }
+    if (layout.filters >= 0) {
+        png_set_filter(png_, PNG_FILTER_TYPE_BASE, layout.filters);
+    }
     png_set_IHDR(png_, info_, layout.width, layout.height, layout.bit_depth,
                  libpng_colour_type(layout.colour), PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -23,6 +23,7 @@ struct PngLayout {
     std::uint32_t pixels_per_unit_x = 0;  // no pHYs chunk when either is 0
     std::uint32_t pixels_per_unit_y = 0;
     int compression_level = -1;  // zlib's level 0-9; -1 keeps libpng's default
+    int filters = -1;  // PNG_FILTER_NONE, PNG_ALL_FILTERS...; -1 keeps libpng's choice
 };
 
 // Bytes of one row in `layout`: samples packed from the high bits down, rows start on a byte.
