@@ -1,7 +1,9 @@
 #include "platform/planar_rows.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace triplane::platform {
 
@@ -30,15 +32,34 @@ constexpr std::array<Word, 256> spread_table() {
 constexpr std::array<std::uint32_t, 256> nibble_spread = spread_table<std::uint32_t, 2>();
 constexpr std::array<std::uint64_t, 256> byte_spread = spread_table<std::uint64_t, 1>();
 
+template <typename Word, const std::array<Word, 256>& table, std::size_t plane_count>
+void spread_planes(const std::uint8_t* const* planes, std::size_t bytes, std::uint8_t* out) {
+    // Copied, as the stores to `out` could otherwise change them for all the compiler knows.
+    std::array<const std::uint8_t*, plane_count> rows{};
+    std::copy_n(planes, plane_count, rows.begin());
+    // One term a plane, written out: the compiler would keep a loop over them.
+    const auto spread_byte = [&]<std::size_t... plane>(std::size_t i,
+                                                      std::index_sequence<plane...>) {
+        return static_cast<Word>((static_cast<Word>(table[rows[plane][i]] << plane) | ...));
+    };
+    for (std::size_t i = 0; i < bytes; ++i) {
+        const Word word = spread_byte(i, std::make_index_sequence<plane_count>{});
+        std::memcpy(out + i * sizeof(Word), &word, sizeof(Word));
+    }
+}
+
 template <typename Word, const std::array<Word, 256>& table>
 void spread_planes(std::span<const std::uint8_t* const> planes, std::size_t bytes,
                    std::uint8_t* out) {
-    for (std::size_t i = 0; i < bytes; ++i) {
-        Word word = 0;
-        for (std::size_t plane = 0; plane < planes.size(); ++plane) {
-            word |= static_cast<Word>(table[planes[plane][i]] << plane);
-        }
-        std::memcpy(out + i * sizeof(Word), &word, sizeof(Word));
+    switch (planes.size()) {
+        case 1:
+            return spread_planes<Word, table, 1>(planes.data(), bytes, out);
+        case 2:
+            return spread_planes<Word, table, 2>(planes.data(), bytes, out);
+        case 3:
+            return spread_planes<Word, table, 3>(planes.data(), bytes, out);
+        default:
+            return spread_planes<Word, table, 4>(planes.data(), bytes, out);
     }
 }
 
