@@ -108,20 +108,4 @@ bool PngRowWriter::finish() {
     return true;
 }
 
-bool write_png(std::FILE* file, const RgbPicture& picture) {
-    const PngLayout layout{picture.width, picture.height, PngColour::rgb, 8, {},
-                           picture.pixels_per_unit_x, picture.pixels_per_unit_y};
-    PngRowWriter writer;
-    if (!writer.start(file, layout)) {
-        return false;
-    }
-    const std::size_t row_bytes = png_row_bytes(layout);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-        if (!writer.write_row(picture.pixels + y * row_bytes)) {
-            return false;
-        }
-    }
-    return writer.finish();
-}
-
 }  // namespace triplane::platform

@@ -50,15 +50,4 @@ private:
     bool failed_ = false;
 };
 
-struct RgbPicture {
-    std::uint32_t width;
-    std::uint32_t height;
-    const std::uint8_t* pixels;  // width * height * 3 bytes, rows top down
-    std::uint32_t pixels_per_unit_x;
-    std::uint32_t pixels_per_unit_y;
-};
-
-// A whole RGB picture in memory; false when libpng or the stream failed.
-bool write_png(std::FILE* file, const RgbPicture& picture);
-
 }  // namespace triplane::platform

@@ -21,8 +21,8 @@ bool write_screen_png(std::FILE* file, const EmulatedAdapter& screen) {
                      static_cast<std::uint32_t>(mode.pixels_per_unit_x),
                      static_cast<std::uint32_t>(mode.pixels_per_unit_y)};
     // Unfiltered: filters cost time and, on palette rows of runs, make the file larger.
-    // zlib's level 2 is its fastest here and smaller than level 1; level 6 takes twice the
-    // time for a third less.
+    // zlib's level 2 is its fastest here, and smaller than level 1; the default level 6 takes
+    // two and a half times as long for a file a quarter smaller.
     layout.filters = PNG_FILTER_NONE;
     layout.compression_level = 2;
     PngRowWriter png;
