@@ -356,7 +356,9 @@ private:
         if (keys > 0) {
             answer([&] { answers_.keys += keys; });
         }
-        if (repaint) {
+        // A change waiting for the next refresh repaints everything then; an expose before it
+        // would only present the old frame again, the blank screen of a new window included.
+        if (repaint && !frame_pending) {
             window.repaint();
         }
     }
