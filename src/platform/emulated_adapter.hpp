@@ -42,6 +42,13 @@ public:
     // The pixel's index into mode().palette.
     std::uint8_t colour_index(int x, int y) const;
     Rgb8 colour(int x, int y) const { return mode_->palette[colour_index(x, y)]; }
+    // Row y of one bit plane: mode().width / 8 bytes, bit 7 of a byte its leftmost pixel.
+    std::span<const std::uint8_t> plane_row(int plane, int y) const;
+    // Row y as palette indices, two a byte with the left one in the high nibble (a 4-bit PNG
+    // row): mode().width / 2 bytes into `out`.
+    void copy_nibble_row(int y, std::uint8_t* out) const;
+    // Row y as palette indices one a byte: mode().width bytes into `out`.
+    void copy_index_row(int y, std::uint8_t* out) const;
     // The whole screen as RGB bytes, row by row, three a pixel, into `rgb`, which holds
     // mode().width * mode().height * 3 bytes.
     void copy_rgb(std::span<std::uint8_t> rgb) const;
@@ -57,6 +64,9 @@ public:
 private:
     void clear_planes();
     void set_bits(int plane, int x, int y, const std::uint8_t* bits, int width);
+    std::size_t line_bytes() const { return static_cast<std::size_t>(mode_->width) / 8; }
+    using RowPlanes = std::array<const std::uint8_t*, max_bit_planes>;
+    RowPlanes row_planes(int y) const;
 
     static constexpr int bytes_per_line = max_screen_width / 8;
     using Plane = std::array<std::uint8_t, bytes_per_line * max_screen_height>;

@@ -37,8 +37,10 @@ public:
         if (output == nullptr || !output->enter_mode(*mode)) {
             return false;
         }
+        // The blank screen of a mode set is no news worth a paint: it is shown with the first
+        // rows, or at the key wait when none come.
         adapter_.set_graphics_mode(*mode);
-        output->screen_changed();
+        drawn_since_mode_set_ = false;
         return true;
     }
 
@@ -52,13 +54,16 @@ public:
     void clear_screen() {
         if (adapter_.in_graphics_mode()) {
             adapter_.clear();
-            output_->screen_changed();
+            if (drawn_since_mode_set_) {
+                output_->screen_changed();
+            }
         }
     }
 
     void put_image(std::int16_t x, std::int16_t y, const std::uint8_t* picture,
                    std::int16_t action) {
         if (adapter_.put_image(x, y, picture, action)) {
+            drawn_since_mode_set_ = true;
             output_->screen_changed();
         }
     }
@@ -105,6 +110,7 @@ private:
     EmulatedAdapter adapter_;
     std::unique_ptr<Output> output_;
     bool output_tried_ = false;
+    bool drawn_since_mode_set_ = false;
 };
 
 std::unique_ptr<Host> the_host;

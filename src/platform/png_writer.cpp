@@ -66,6 +66,9 @@ bool PngRowWriter::start(std::FILE* file, const PngLayout& layout) {
     if (layout.compression_level >= 0) {
         png_set_compression_level(png_, layout.compression_level);
     }
+    if (layout.filters >= 0) {
+        png_set_filter(png_, PNG_FILTER_TYPE_BASE, layout.filters);
+    }
     png_set_IHDR(png_, info_, layout.width, layout.height, layout.bit_depth,
                  libpng_colour_type(layout.colour), PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -103,22 +106,6 @@ bool PngRowWriter::finish() {
     }
     png_write_end(png_, info_);
     return true;
-}
-
-bool write_png(std::FILE* file, const RgbPicture& picture) {
-    const PngLayout layout{picture.width, picture.height, PngColour::rgb, 8, {},
-                           picture.pixels_per_unit_x, picture.pixels_per_unit_y};
-    PngRowWriter writer;
-    if (!writer.start(file, layout)) {
-        return false;
-    }
-    const std::size_t row_bytes = png_row_bytes(layout);
-    for (std::uint32_t y = 0; y < picture.height; ++y) {
-        if (!writer.write_row(picture.pixels + y * row_bytes)) {
-            return false;
-        }
-    }
-    return writer.finish();
 }
 
 }  // namespace triplane::platform

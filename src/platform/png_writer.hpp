@@ -23,6 +23,7 @@ struct PngLayout {
     std::uint32_t pixels_per_unit_x = 0;  // no pHYs chunk when either is 0
     std::uint32_t pixels_per_unit_y = 0;
     int compression_level = -1;  // zlib's level 0-9; -1 keeps libpng's default
+    int filters = -1;  // PNG_FILTER_NONE, PNG_ALL_FILTERS...; -1 keeps libpng's choice
 };
 
 // Bytes of one row in `layout`: samples packed from the high bits down, rows start on a byte.
@@ -48,16 +49,5 @@ private:
     png_infop info_ = nullptr;
     bool failed_ = false;
 };
-
-struct RgbPicture {
-    std::uint32_t width;
-    std::uint32_t height;
-    const std::uint8_t* pixels;  // width * height * 3 bytes, rows top down
-    std::uint32_t pixels_per_unit_x;
-    std::uint32_t pixels_per_unit_y;
-};
-
-// A whole RGB picture in memory; false when libpng or the stream failed.
-bool write_png(std::FILE* file, const RgbPicture& picture);
 
 }  // namespace triplane::platform

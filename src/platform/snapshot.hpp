@@ -1,6 +1,7 @@
 #pragma once
-// Writes the screen as it stands to a PNG: unscaled, in the mode's exact palette colours, with
-// the pixel shape in pHYs. Written by write_output_file, so what the path reaches decides how.
+// Writes the screen as it stands to a palette PNG, built straight from the bit planes: unscaled,
+// in the mode's exact palette colours, with the pixel shape in pHYs. Written by
+// write_output_file, so what the path reaches decides how.
 
 #include <cstdio>
 #include <optional>

@@ -1,5 +1,5 @@
-// to-png --screen gives the bytes of the viewer's own snapshot, for sound files and damaged
-// ones, stale buffers and all; only where the viewer ends with 8 does it fail.
+// to-png --screen gives the bytes of the viewer's own snapshot, a palette PNG, for sound files
+// and damaged ones, stale buffers and all; only where the viewer ends with 8 does it fail.
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,11 @@ struct Display {
     const char* mode;     // the viewer's
     const char* display;  // the converter's
     const char* adapter;
+    int bit_depth;  // of the palette PNG: four planes take 4 bits a pixel, one plane 1
 };
 
-const Display displays[] = {{"ega", "colour", "vga"}, {"ega", "colour", "cga"}, {"cga", "mono", "vga"}};
+const Display displays[] = {
+    {"ega", "colour", "vga", 4}, {"ega", "colour", "cga", 1}, {"cga", "mono", "vga", 1}};
 
 class ScreenMatchesSnapshot : public ::testing::TestWithParam<ScreenCase> {};
 
@@ -79,6 +81,10 @@ TEST_P(ScreenMatchesSnapshot, ByteForByte) {
                                            d.adapter, picture.string(), "-o", screen.string()});
         ASSERT_EQ(run.exit_code, 0) << run.err;
         EXPECT_EQ(read_file(screen), read_file(snapshot));
+        const std::optional<PngHeader> header = png_header(snapshot);
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->colour_type, 3);
+        EXPECT_EQ(header->bit_depth, d.bit_depth);
     }
 }
 

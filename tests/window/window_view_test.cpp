@@ -221,6 +221,20 @@ TEST(WindowView, MonochromeFallbackShowsOneWindowSizedToASmallDesktop) {
               std::string::npos);
 }
 
+// Nothing is presented at the mode set; the key wait shows the cleared screen.
+TEST(WindowView, AFileWithoutRowsShowsTheClearedScreenAtTheKeyWait) {
+    const XvfbServer server{1024, 768};
+    TempDir folder;
+    const std::filesystem::path picture = folder.path() / "empty.tpi";
+    write_file(picture, picture_file(640, 0, {}));
+    WindowRun run{server, {}, "ega", picture};
+    const TopLevelWindow window = run.wait_for_picture(whole_window);
+    run.press(window.id, "a");
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_TRUE(run.window_gone());
+}
+
 TEST(WindowView, RedrawsLetterboxedAfterResizeAndExposeAndTheCloseButtonEndsIt) {
     const XvfbServer server{1280, 1024};
     WindowRun run{server, {}, "vga"};

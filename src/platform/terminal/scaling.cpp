@@ -7,12 +7,10 @@ namespace triplane::platform::terminal {
 
 std::vector<std::uint8_t> screen_indices(const EmulatedAdapter& screen) {
     const VideoMode& mode = screen.mode();
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(mode.width) * mode.height);
-    std::size_t i = 0;
+    const auto width = static_cast<std::size_t>(mode.width);
+    std::vector<std::uint8_t> indices(width * static_cast<std::size_t>(mode.height));
     for (int y = 0; y < mode.height; ++y) {
-        for (int x = 0; x < mode.width; ++x) {
-            indices[i++] = screen.colour_index(x, y);
-        }
+        screen.copy_index_row(y, indices.data() + static_cast<std::size_t>(y) * width);
     }
     return indices;
 }

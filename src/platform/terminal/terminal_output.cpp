@@ -118,7 +118,7 @@ public:
     bool enter_mode(const VideoMode& /*mode*/) override {
         if (showing_) {
             tty_.write_all(painter_->erase() + std::string{clear_picture_screen});
-            painted_ = false;
+            start_pacing();
             return true;
         }
         std::optional<TerminalModes> modes = take_over_modes();
@@ -137,7 +137,7 @@ public:
                             enter_picture_screen});
         tty_.write_all(enter_picture_screen);
         showing_ = true;
-        painted_ = false;
+        start_pacing();
         return true;
     }
 
@@ -149,8 +149,8 @@ public:
             redraw();
             return;
         }
-        if (painted_ && (painted_generation_ == screen_.generation() ||
-                         Clock::now() - last_paint_ < repaint_interval)) {
+        if ((painted_ && painted_generation_ == screen_.generation()) ||
+            Clock::now() - last_paint_ < repaint_interval) {
             return;
         }
         paint();
@@ -204,6 +204,13 @@ private:
         const WindowSize window = tty_.window_size();
         const PixelSize cell = cell_from_window(window);
         return {window.columns, window.rows, cell.width > 0 ? cell : traits_.cell};
+    }
+
+    // The mode's blank screen counts as painted for the pacing, though nothing is painted until
+    // the first rows come: a picture that arrives within one interval is painted once, whole.
+    void start_pacing() {
+        painted_ = false;
+        last_paint_ = Clock::now();
     }
 
     // After a resize or a return from Ctrl-Z: a clean screen and the picture at its new size.

@@ -34,7 +34,13 @@ bool ScreenWindow::show_mode(PixelSize size) {
     pixels_.clear();
     copied_generation_.reset();
     texture_outdated_ = false;
-    present();  // a mode set blanks the screen at once
+    if (opened_here) {
+        // Nothing is presented until the first rows come or the key wait begins, but the
+        // pacing starts now: a picture that arrives within one refresh is presented once, whole.
+        last_present_ = Clock::now();
+    } else {
+        present();  // a mode set blanks the screen shown at once
+    }
     return true;
 }
 

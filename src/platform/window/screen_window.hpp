@@ -35,9 +35,10 @@ public:
 
     bool is_open() const { return window_ != nullptr; }
 
-    // Opens the window if it isn't open, then shows a black screen of `size` pixels, as a mode
-    // set does. False when it can't: a window opened here is closed again, one already open
-    // keeps what it showed.
+    // Opens the window if it isn't open, then makes the screen a black one of `size` pixels, as
+    // a mode set does: at once in a window already open, with the first present in a new one.
+    // False when it can't: a window opened here is closed again, one already open keeps what it
+    // showed.
     bool show_mode(PixelSize size);
 
     // Takes the adapter's screen when it changed and is in the mode shown, then presents.

@@ -330,6 +330,11 @@ private:
         }
     }
 
+    bool change_waiting() {
+        const std::lock_guard<std::mutex> lock{mutex_};
+        return requests_.screen_changed || requests_.show_whole_screen;
+    }
+
     // Waits for the next event, or until a pending change is due, then handles what came.
     void handle_events(ScreenWindow& window, bool frame_pending) {
         const int timeout = frame_pending ? milliseconds_until(window.next_frame_due())
@@ -356,7 +361,10 @@ private:
         if (keys > 0) {
             answer([&] { answers_.keys += keys; });
         }
-        if (repaint) {
+        // A change already asked for is presented by the next turn, at once or within a
+        // refresh; an expose before it would only present the old frame again, the blank
+        // screen of a new window included.
+        if (repaint && !change_waiting()) {
             window.repaint();
         }
     }
