@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "support/picture_file.hpp"
 #include "support/process.hpp"
@@ -210,7 +211,14 @@ TEST_F(ViewerInTmux, AResizeOrAStopWhileThePictureIsArrivingDoesNotCutItShort) {
     const ScopedSignalIgnore no_sigpipe{SIGPIPE};
     const Bytes picture = band_picture();
     const std::size_t first_part = picture_file_offset_of_row(picture, 120);
-    for (const std::string interruption : {"resize", "stop"}) {
+#if TRIPLANE_THREAD_CHECKED
+    // The thread checker holds a signal back until the C library's read it interrupted returns,
+    // so a Ctrl-Z during the pause would take effect only once the rest has come.
+    const std::vector<std::string> interruptions{"resize"};
+#else
+    const std::vector<std::string> interruptions{"resize", "stop"};
+#endif
+    for (const std::string& interruption : interruptions) {
         SCOPED_TRACE(interruption);
         const std::filesystem::path pipe_path = dir_.path() / (interruption + ".pipe");
         ASSERT_EQ(::mkfifo(pipe_path.c_str(), 0600), 0);
