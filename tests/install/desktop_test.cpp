@@ -8,6 +8,7 @@
 #include <set>
 
 #include "installed_files.hpp"
+#include "platform/video_modes.hpp"
 #include "support/picture_file.hpp"
 #include "support/png_reader.hpp"
 
@@ -21,15 +22,11 @@ const fs::path desktop_file = installed("share/applications/triplane.desktop");
 const fs::path test_card = fs::path{TRIPLANE_EXAMPLES_DIR} / "testcard.tpi";
 constexpr const char* picture_type = "image/x-triplane";
 
-// The colour display's colours 8 to 15, which the plane values 0 to 7 show.
-constexpr std::array<std::array<std::uint8_t, 3>, 8> colour_display{{{85, 85, 85},
-                                                                    {85, 85, 255},
-                                                                    {85, 255, 85},
-                                                                    {85, 255, 255},
-                                                                    {255, 85, 85},
-                                                                    {255, 85, 255},
-                                                                    {255, 255, 85},
-                                                                    {255, 255, 255}}};
+// The colour the colour display shows for a plane value 0 to 7.
+std::array<std::uint8_t, 3> colour_of(int value) {
+    const platform::Rgb8 c = platform::standard_palette[static_cast<std::size_t>(8 + value)];
+    return {c.red, c.green, c.blue};
+}
 
 // What a file manager does: the thumbnailer's Exec line with the size, the picture and the
 // PNG to write substituted, run without a terminal.
@@ -83,7 +80,7 @@ TEST_P(Thumbnailer, ShowsTheScreenAtTheSizeAskedInTheMonitorsShape) {
                 continue;
             }
             const int value = bar_value(static_cast<int>(x / bar_width * 80), y < half ? 0 : 349);
-            ASSERT_EQ(pixels->at(x, y), colour_display[static_cast<std::size_t>(value)])
+            ASSERT_EQ(pixels->at(x, y), colour_of(value))
                 << "at " << x << "," << y;
         }
     }
@@ -92,8 +89,11 @@ TEST_P(Thumbnailer, ShowsTheScreenAtTheSizeAskedInTheMonitorsShape) {
 TEST_P(Thumbnailer, OfTheTestCardHoldsItsColoursAndLines) {
     const int size = GetParam();
     TempDir dir;
+    // GNOME's file manager hands its thumbnailers the file under this name, without extension.
+    const fs::path picture = dir.path() / "gnome-desktop-file-to-thumbnail";
+    fs::copy_file(test_card, picture);
     const fs::path png = dir.path() / "testcard.png";
-    const ProcessResult result = make_thumbnail(test_card, png, size);
+    const ProcessResult result = make_thumbnail(picture, png, size);
     ASSERT_EQ(result.exit_code, 0) << result.err;
     const std::optional<PngPixels> pixels = read_png(png);
     ASSERT_TRUE(pixels.has_value());
@@ -106,8 +106,8 @@ TEST_P(Thumbnailer, OfTheTestCardHoldsItsColoursAndLines) {
         }
     }
     // The eight bars' colours, and the blends of lines and letters reduced by area.
-    for (const auto& colour : colour_display) {
-        EXPECT_TRUE(colours.contains(colour));
+    for (int value = 0; value < 8; ++value) {
+        EXPECT_TRUE(colours.contains(colour_of(value))) << value;
     }
     EXPECT_GT(colours.size(), 20U);
 }
