@@ -58,6 +58,9 @@ bool PngRowWriter::start(std::FILE* file, const PngLayout& layout) {
     for (std::size_t i = 0; i < palette_size; ++i) {
         palette[i] = {layout.palette[i].red, layout.palette[i].green, layout.palette[i].blue};
     }
+    std::array<png_byte, PNG_MAX_PALETTE_LENGTH> alpha{};
+    const std::size_t alpha_size = std::min(layout.palette_alpha.size(), palette_size);
+    std::copy_n(layout.palette_alpha.begin(), alpha_size, alpha.begin());
     if (setjmp(png_jmpbuf(png_))) {
         failed_ = true;
         return false;
@@ -74,6 +77,9 @@ bool PngRowWriter::start(std::FILE* file, const PngLayout& layout) {
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (layout.colour == PngColour::palette) {
         png_set_PLTE(png_, info_, palette.data(), static_cast<int>(palette_size));
+        if (alpha_size != 0) {
+            png_set_tRNS(png_, info_, alpha.data(), static_cast<int>(alpha_size), nullptr);
+        }
     }
     if (layout.pixels_per_unit_x != 0 && layout.pixels_per_unit_y != 0) {
         png_set_pHYs(png_, info_, layout.pixels_per_unit_x, layout.pixels_per_unit_y,

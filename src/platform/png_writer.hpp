@@ -1,6 +1,7 @@
 #pragma once
 // Writes PNGs row by row, so a picture of any height needs memory for one row only: 8-bit RGB,
-// palette or grey pixels, with a pHYs chunk for the pixel shape. Prints nothing.
+// palette (optionally with transparent entries) or grey pixels, with a pHYs chunk for the pixel
+// shape. Prints nothing.
 
 #include <png.h>
 
@@ -24,6 +25,9 @@ struct PngLayout {
     std::uint32_t pixels_per_unit_y = 0;
     int compression_level = -1;  // zlib's level 0-9; -1 keeps libpng's default
     int filters = -1;  // PNG_FILTER_NONE, PNG_ALL_FILTERS...; -1 keeps libpng's choice
+    // Palette pictures only: the opacity of the first entries (0 clear, 255 opaque) in a tRNS
+    // chunk; entries past its end are opaque, and none is written when it is empty.
+    std::span<const std::uint8_t> palette_alpha{};
 };
 
 // Bytes of one row in `layout`: samples packed from the high bits down, rows start on a byte.
