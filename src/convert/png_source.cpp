@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "convert/picture_input.hpp"
-#include "platform/linear_light.hpp"
 
 // libpng reports errors by longjmp. Everything between each setjmp and the jump is kept to plain
 // C objects, so no C++ destructor is ever skipped.
@@ -166,27 +165,19 @@ bool PngSource::read_one_row() {
     return true;
 }
 
-bool PngSource::next_row(float* linear) {
+const std::uint8_t* PngSource::next_row() {
     if (interlaced_ && next_row_ == 0) {
         pixels_.resize(std::size_t{width_} * height_ * rgba_bytes);
         if (!read_whole_picture()) {
-            return false;
+            return nullptr;
         }
     } else if (!interlaced_ && !read_one_row()) {
-        return false;
+        return nullptr;
     }
     const std::uint8_t* rgba =
         pixels_.data() + (interlaced_ ? std::size_t{next_row_} * width_ * rgba_bytes : 0);
     ++next_row_;
-    // Alpha is the share of the pixel the colour covers, so over black it scales the light.
-    const std::array<float, 256>& light = platform::linear_light_of_bytes();
-    for (std::uint32_t x = 0; x < width_; ++x, rgba += rgba_bytes, linear += 3) {
-        const float coverage = static_cast<float>(rgba[3]) / 255.0F;
-        linear[0] = light[rgba[0]] * coverage;
-        linear[1] = light[rgba[1]] * coverage;
-        linear[2] = light[rgba[2]] * coverage;
-    }
-    return true;
+    return rgba;
 }
 
 }  // namespace triplane::convert

@@ -36,9 +36,9 @@ public:
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
 
-    // The next row, top down, into `linear`: red, green and blue a pixel, 0 to 1 in linear light.
-    // False when the PNG can't be read further; error() then says why.
-    bool next_row(float* linear);
+    // The next row, top down: 8-bit sRGB red, green, blue and alpha a pixel, valid until the
+    // next call. Null when the PNG can't be read further; error() then says why.
+    const std::uint8_t* next_row();
     std::string error() const { return state_.message; }
 
     // What libpng's callbacks work on: plain data, as they jump out of libpng's frames.
