@@ -189,29 +189,65 @@ RowDithering::PixelAnswer RowDithering::answer_of(const std::uint8_t* pixel, std
     return {key, value, light[0] == shown[0] && light[1] == shown[1] && light[2] == shown[2]};
 }
 
+RowDithering::PixelAnswer& RowDithering::remembered_answer(const std::uint8_t* pixel) {
+    std::uint32_t key;
+    std::memcpy(&key, pixel, sizeof key);
+    PixelAnswer& answer = pixel_answers_[(key * 0x9E3779B1U) >> 22];
+    if (answer.rgba != key) {
+        answer = answer_of(pixel, key);
+    }
+    return answer;
+}
+
+// A row with nothing carried to it whose every pixel one of the colours shows exactly has
+// nothing to carry either, whichever way it is walked. False at the first pixel that is not
+// shown exactly: the row is then dithered from its start.
+bool RowDithering::shown_exactly(const std::uint8_t* rgba, std::uint8_t* values) {
+    const std::uint32_t width = width_;
+    std::uint32_t last_key = 0;
+    std::uint8_t last_value = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint32_t key;
+        std::memcpy(&key, rgba + 4 * std::size_t{x}, sizeof key);
+        if (x == 0 || key != last_key) {
+            const PixelAnswer& answer = remembered_answer(rgba + 4 * std::size_t{x});
+            if (!answer.shown_exactly) {
+                return false;
+            }
+            last_key = key;
+            last_value = answer.value;
+        }
+        values[x] = last_value;
+    }
+    return true;
+}
+
 // Floyd-Steinberg, every other row right to left so no drift builds up along one direction.
 // Each pixel's own light is first held within what the colours can show, so the error of an
 // area they can't reach (black, below the darkest grey) does not grow without bound; the light
 // with its carried error is not, as cutting that would lose error and brighten mid tones.
 void RowDithering::diffuse_colour(const std::uint8_t* rgba, std::uint8_t* values) {
+    if (nothing_carried_ && shown_exactly(rgba, values)) {
+        return;
+    }
     const DisplayColours& table = colours();
     const std::array<float, 256>& byte_light = platform::linear_light_of_bytes();
     const bool leftward = row_ % 2 == 1;
     const std::ptrdiff_t ahead = leftward ? -3 : 3;
-    for (std::uint32_t i = 0; i < width_; ++i) {
-        const std::uint32_t x = leftward ? width_ - 1 - i : i;
-        float* carried = this_row_.data() + 3 * (std::size_t{x} + 1);
-        float* below = next_row_.data() + 3 * (std::size_t{x} + 1);
+    // Held in locals: the byte stores into `values` could otherwise alias every member.
+    const std::uint32_t width = width_;
+    float* const this_row = this_row_.data();
+    float* const next_row = next_row_.data();
+    bool carries_on = false;
+    for (std::uint32_t i = 0; i < width; ++i) {
+        const std::uint32_t x = leftward ? width - 1 - i : i;
+        float* carried = this_row + 3 * (std::size_t{x} + 1);
+        float* below = next_row + 3 * (std::size_t{x} + 1);
         const std::uint8_t* pixel = rgba + 4 * std::size_t{x};
         // With nothing carried to it (never -0, so all bits clear) a pixel's bytes decide it.
         if ((std::bit_cast<std::uint32_t>(carried[0]) | std::bit_cast<std::uint32_t>(carried[1]) |
              std::bit_cast<std::uint32_t>(carried[2])) == 0) {
-            std::uint32_t key;
-            std::memcpy(&key, pixel, sizeof key);
-            PixelAnswer& answer = pixel_answers_[(key * 0x9E3779B1U) >> 22];
-            if (answer.rgba != key) {
-                answer = answer_of(pixel, key);
-            }
+            const PixelAnswer& answer = remembered_answer(pixel);
             if (answer.shown_exactly) {
                 values[x] = answer.value;
                 continue;
@@ -232,6 +268,7 @@ void RowDithering::diffuse_colour(const std::uint8_t* rgba, std::uint8_t* values
         if (red == shown[0] && green == shown[1] && blue == shown[2]) {
             continue;
         }
+        carries_on = true;
         const float error[3] = {red - shown[0], green - shown[1], blue - shown[2]};
         for (std::size_t k = 0; k < 3; ++k) {
             carried[ahead + static_cast<std::ptrdiff_t>(k)] += error[k] * (7.0F / 16.0F);
@@ -242,6 +279,7 @@ void RowDithering::diffuse_colour(const std::uint8_t* rgba, std::uint8_t* values
     }
     this_row_.swap(next_row_);
     std::fill(next_row_.begin(), next_row_.end(), 0.0F);
+    nothing_carried_ = !carries_on;
 }
 
 void RowDithering::diffuse_monochrome(const float* linear, std::uint8_t* values) {

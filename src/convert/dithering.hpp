@@ -82,6 +82,8 @@ private:
     };
     static constexpr std::size_t pixel_answers = 1024;
     PixelAnswer answer_of(const std::uint8_t* pixel, std::uint32_t key);
+    PixelAnswer& remembered_answer(const std::uint8_t* pixel);
+    bool shown_exactly(const std::uint8_t* rgba, std::uint8_t* values);
 
     void diffuse_colour(const std::uint8_t* rgba, std::uint8_t* values);
     void diffuse_monochrome(const float* linear, std::uint8_t* values);
@@ -100,6 +102,7 @@ private:
     // on the colour display, 1 on the monochrome one.
     std::vector<float> this_row_;
     std::vector<float> next_row_;
+    bool nothing_carried_ = true;  // this_row_ holds only zeros
 };
 
 }  // namespace triplane::convert
