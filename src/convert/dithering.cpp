@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "platform/linear_light.hpp"
 #include "platform/video_modes.hpp"
@@ -110,6 +111,19 @@ std::uint8_t nearest_display_colour(const LinearRgb& colour) {
     return best;
 }
 
+NearestColourCache::NearestColourCache()
+    : table_(entries, Entry{0, 0, 0, nearest_display_colour({0.0F, 0.0F, 0.0F})}) {}
+
+void linear_of_rgba(const std::uint8_t* rgba, std::uint32_t width, float* linear) {
+    const std::array<float, 256>& light = platform::linear_light_of_bytes();
+    for (std::uint32_t x = 0; x < width; ++x, rgba += 4, linear += 3) {
+        const float coverage = static_cast<float>(rgba[3]) / 255.0F;
+        linear[0] = light[rgba[0]] * coverage;
+        linear[1] = light[rgba[1]] * coverage;
+        linear[2] = light[rgba[2]] * coverage;
+    }
+}
+
 RowDithering::RowDithering(display_kind display, DitherKind dither, std::uint32_t width)
     : display_(display), dither_(dither), width_(width) {
     if (dither_ == DitherKind::diffusion) {
@@ -117,15 +131,24 @@ RowDithering::RowDithering(display_kind display, DitherKind dither, std::uint32_
         this_row_.assign((std::size_t{width_} + 2) * channels, 0.0F);
         next_row_.assign(this_row_.size(), 0.0F);
     }
+    if (dither_ == DitherKind::diffusion && display_ == display_kind::colour) {
+        const std::uint8_t clear[4] = {};
+        pixel_answers_.assign(pixel_answers, answer_of(clear, 0));
+    } else {
+        linear_.resize(3 * std::size_t{width_});
+    }
 }
 
-void RowDithering::next_row(const float* linear, std::uint8_t* values) {
-    if (dither_ != DitherKind::diffusion) {
-        threshold(linear, values);
-    } else if (display_ == display_kind::colour) {
-        diffuse_colour(linear, values);
+void RowDithering::next_row(const std::uint8_t* rgba, std::uint8_t* values) {
+    if (dither_ == DitherKind::diffusion && display_ == display_kind::colour) {
+        diffuse_colour(rgba, values);
     } else {
-        diffuse_monochrome(linear, values);
+        linear_of_rgba(rgba, width_, linear_.data());
+        if (dither_ != DitherKind::diffusion) {
+            threshold(linear_.data(), values);
+        } else {
+            diffuse_monochrome(linear_.data(), values);
+        }
     }
     ++row_;
 }
@@ -150,39 +173,113 @@ void RowDithering::threshold(const float* linear, std::uint8_t* values) {
                 colour[k] = share >= limit ? table.high[k] : table.low[k];
             }
         }
-        values[x] = nearest_display_colour(colour);
+        values[x] = nearest_.nearest(colour[0], colour[1], colour[2]);
     }
+}
+
+RowDithering::PixelAnswer RowDithering::answer_of(const std::uint8_t* pixel, std::uint32_t key) {
+    const DisplayColours& table = colours();
+    float light[3];
+    linear_of_rgba(pixel, 1, light);
+    for (std::size_t k = 0; k < 3; ++k) {
+        light[k] = std::clamp(light[k], table.low[k], table.high[k]);
+    }
+    const std::uint8_t value = nearest_.nearest(light[0], light[1], light[2]);
+    const LinearRgb& shown = table.linear[value];
+    return {key, value, light[0] == shown[0] && light[1] == shown[1] && light[2] == shown[2]};
+}
+
+RowDithering::PixelAnswer& RowDithering::remembered_answer(const std::uint8_t* pixel) {
+    std::uint32_t key;
+    std::memcpy(&key, pixel, sizeof key);
+    PixelAnswer& answer = pixel_answers_[(key * 0x9E3779B1U) >> 22];
+    if (answer.rgba != key) {
+        answer = answer_of(pixel, key);
+    }
+    return answer;
+}
+
+// A row with nothing carried to it whose every pixel one of the colours shows exactly has
+// nothing to carry either, whichever way it is walked. False at the first pixel that is not
+// shown exactly: the row is then dithered from its start.
+bool RowDithering::shown_exactly(const std::uint8_t* rgba, std::uint8_t* values) {
+    const std::uint32_t width = width_;
+    std::uint32_t last_key = 0;
+    std::uint8_t last_value = 0;
+    for (std::uint32_t x = 0; x < width; ++x) {
+        std::uint32_t key;
+        std::memcpy(&key, rgba + 4 * std::size_t{x}, sizeof key);
+        if (x == 0 || key != last_key) {
+            const PixelAnswer& answer = remembered_answer(rgba + 4 * std::size_t{x});
+            if (!answer.shown_exactly) {
+                return false;
+            }
+            last_key = key;
+            last_value = answer.value;
+        }
+        values[x] = last_value;
+    }
+    return true;
 }
 
 // Floyd-Steinberg, every other row right to left so no drift builds up along one direction.
 // Each pixel's own light is first held within what the colours can show, so the error of an
 // area they can't reach (black, below the darkest grey) does not grow without bound; the light
 // with its carried error is not, as cutting that would lose error and brighten mid tones.
-void RowDithering::diffuse_colour(const float* linear, std::uint8_t* values) {
+void RowDithering::diffuse_colour(const std::uint8_t* rgba, std::uint8_t* values) {
+    if (nothing_carried_ && shown_exactly(rgba, values)) {
+        return;
+    }
     const DisplayColours& table = colours();
+    const std::array<float, 256>& byte_light = platform::linear_light_of_bytes();
     const bool leftward = row_ % 2 == 1;
     const std::ptrdiff_t ahead = leftward ? -3 : 3;
-    for (std::uint32_t i = 0; i < width_; ++i) {
-        const std::uint32_t x = leftward ? width_ - 1 - i : i;
-        float* carried = this_row_.data() + 3 * (std::size_t{x} + 1);
-        float* below = next_row_.data() + 3 * (std::size_t{x} + 1);
-        LinearRgb colour;
-        for (std::size_t k = 0; k < 3; ++k) {
-            colour[k] = std::clamp(linear[3 * std::size_t{x} + k], table.low[k], table.high[k]) +
-                        carried[k];
+    // Held in locals: the byte stores into `values` could otherwise alias every member.
+    const std::uint32_t width = width_;
+    float* const this_row = this_row_.data();
+    float* const next_row = next_row_.data();
+    bool carries_on = false;
+    for (std::uint32_t i = 0; i < width; ++i) {
+        const std::uint32_t x = leftward ? width - 1 - i : i;
+        float* carried = this_row + 3 * (std::size_t{x} + 1);
+        float* below = next_row + 3 * (std::size_t{x} + 1);
+        const std::uint8_t* pixel = rgba + 4 * std::size_t{x};
+        // With nothing carried to it (never -0, so all bits clear) a pixel's bytes decide it.
+        if ((std::bit_cast<std::uint32_t>(carried[0]) | std::bit_cast<std::uint32_t>(carried[1]) |
+             std::bit_cast<std::uint32_t>(carried[2])) == 0) {
+            const PixelAnswer& answer = remembered_answer(pixel);
+            if (answer.shown_exactly) {
+                values[x] = answer.value;
+                continue;
+            }
         }
-        const std::uint8_t value = nearest_display_colour(colour);
+        const float coverage = static_cast<float>(pixel[3]) / 255.0F;
+        const float red =
+            std::clamp(byte_light[pixel[0]] * coverage, table.low[0], table.high[0]) + carried[0];
+        const float green =
+            std::clamp(byte_light[pixel[1]] * coverage, table.low[1], table.high[1]) + carried[1];
+        const float blue =
+            std::clamp(byte_light[pixel[2]] * coverage, table.low[2], table.high[2]) + carried[2];
+        const std::uint8_t value = nearest_.nearest(red, green, blue);
         values[x] = value;
+        const LinearRgb& shown = table.linear[value];
+        // A colour shown exactly carries nothing on; leaving its zeros unadded changes no sum
+        // (the carried values are never -0) and keeps the next pixel from waiting on this one.
+        if (red == shown[0] && green == shown[1] && blue == shown[2]) {
+            continue;
+        }
+        carries_on = true;
+        const float error[3] = {red - shown[0], green - shown[1], blue - shown[2]};
         for (std::size_t k = 0; k < 3; ++k) {
-            const float error = colour[k] - table.linear[value][k];
-            carried[ahead + static_cast<std::ptrdiff_t>(k)] += error * (7.0F / 16.0F);
-            below[-ahead + static_cast<std::ptrdiff_t>(k)] += error * (3.0F / 16.0F);
-            below[k] += error * (5.0F / 16.0F);
-            below[ahead + static_cast<std::ptrdiff_t>(k)] += error * (1.0F / 16.0F);
+            carried[ahead + static_cast<std::ptrdiff_t>(k)] += error[k] * (7.0F / 16.0F);
+            below[-ahead + static_cast<std::ptrdiff_t>(k)] += error[k] * (3.0F / 16.0F);
+            below[k] += error[k] * (5.0F / 16.0F);
+            below[ahead + static_cast<std::ptrdiff_t>(k)] += error[k] * (1.0F / 16.0F);
         }
     }
     this_row_.swap(next_row_);
     std::fill(next_row_.begin(), next_row_.end(), 0.0F);
+    nothing_carried_ = !carries_on;
 }
 
 void RowDithering::diffuse_monochrome(const float* linear, std::uint8_t* values) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -60,15 +61,15 @@ bool write_picture_of_png(PngSource& source, std::FILE* file, const FromPngOptio
         return false;
     }
     RowDithering dithering{options.display, options.dither, width};
-    std::vector<float> linear(3 * std::size_t{width});
     std::vector<std::uint8_t> values(width);
     std::vector<std::uint8_t> planes(count);
     std::vector<std::uint8_t> record(record_size_limit(count));
     for (std::uint32_t y = 0; y < source.height(); ++y) {
-        if (!source.next_row(linear.data())) {
+        const std::uint8_t* rgba = source.next_row();
+        if (rgba == nullptr) {
             return false;
         }
-        dithering.next_row(linear.data(), values.data());
+        dithering.next_row(rgba, values.data());
         pack_planes(values.data(), width, planes.data());
         const std::size_t size = encode_record(planes.data(), count, record.data());
         if (size > max_sound_record_length) {
@@ -83,10 +84,38 @@ bool write_picture_of_png(PngSource& source, std::FILE* file, const FromPngOptio
     return true;
 }
 
+namespace {
+
+// Bit `plane` of eight pixel values, the first pixel in bit 7. Loaded as one little-endian
+// word, the bits sit 8 apart; one multiplication gathers them into the top byte in reverse.
+std::uint8_t gather_plane_bits(const std::uint8_t* eight_values, unsigned plane) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word;
+        std::memcpy(&word, eight_values, sizeof word);
+        const std::uint64_t bits = (word >> plane) & 0x0101010101010101ULL;
+        return static_cast<std::uint8_t>((bits * 0x8040201008040201ULL) >> 56);
+    } else {
+        unsigned byte = 0;
+        for (unsigned i = 0; i < 8; ++i) {
+            byte |= ((eight_values[i] >> plane) & 1U) << (7 - i);
+        }
+        return static_cast<std::uint8_t>(byte);
+    }
+}
+
+}  // namespace
+
 void pack_planes(const std::uint8_t* values, std::uint16_t width, std::uint8_t* planes) {
     const std::size_t stride = plane_stride(width);
     std::memset(planes, 0xFF, 3 * stride);
-    for (std::size_t x = 0; x < width; ++x) {
+    const std::size_t whole_bytes = width / 8;
+    for (std::size_t byte = 0; byte < whole_bytes; ++byte) {
+        for (unsigned plane = 0; plane < 3; ++plane) {
+            planes[plane * stride + byte] = gather_plane_bits(values + 8 * byte, plane);
+        }
+    }
+    // The last few pixels; the bits past the width stay set.
+    for (std::size_t x = 8 * whole_bytes; x < width; ++x) {
         const auto bit = static_cast<std::uint8_t>(0x80U >> (x % 8));
         for (std::size_t plane = 0; plane < 3; ++plane) {
             if (((values[x] >> plane) & 1U) == 0) {

@@ -133,7 +133,8 @@ ViewerOutcome PictureScan::viewer_outcome(int screen_rows) const {
                          ", then waits for a key"};
 }
 
-PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_done) {
+PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_done,
+                         ScanDepth depth) {
     PictureScan scan;
     std::uint8_t header[image_header_size] = {};
     const std::size_t header_bytes = std::fread(header, 1, image_header_size, stream);
@@ -177,17 +178,20 @@ PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_don
         }
         ++scan.rows_present;
         note_record_length(scan, record_length);
+        // A damaged record counts as it stands towards the smallest coding.
+        std::size_t smallest = record_length;
         if (record_length_out_of_range(record_length)) {
             scan.faults.push_back(row_finding(
                 row, offset, FindingKind::record_length,
                 "the record length " + std::to_string(record_length) + " is outside " +
                     std::to_string(min_sound_record_length) + " to " +
                     std::to_string(max_sound_record_length)));
-            scan.optimal_packed_bytes += record_length;
-        } else if (check_runs(scan, row, offset, packed.data(), packed_bytes, count)) {
-            scan.optimal_packed_bytes += optimal.record_length(packed.data(), count);
-        } else {
-            scan.optimal_packed_bytes += record_length;
+        } else if (check_runs(scan, row, offset, packed.data(), packed_bytes, count) &&
+                   depth == ScanDepth::with_optimum) {
+            smallest = optimal.record_length(packed.data(), count);
+        }
+        if (depth == ScanDepth::with_optimum) {
+            scan.optimal_packed_bytes += smallest;
         }
         offset += record_length_size + packed_bytes;
         if (rows_done != nullptr) {

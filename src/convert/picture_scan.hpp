@@ -58,7 +58,7 @@ struct PictureScan {
     std::optional<std::size_t> max_record_length;
     std::uint64_t packed_bytes = 0;  // the records of the rows present, length bytes included
     // The same records coded in the fewest bytes: each sound row decoded and coded again, a
-    // damaged one counted as it stands.
+    // damaged one counted as it stands. 0 when the scan was asked for the checks only.
     std::uint64_t optimal_packed_bytes = 0;
     std::uint64_t raw_bytes = 0;     // the announced rows' three planes, decoded
     std::vector<Finding> faults;
@@ -73,7 +73,12 @@ struct PictureScan {
     ViewerOutcome viewer_outcome(int screen_rows) const;
 };
 
+// What a scan finds out beyond the faults: coding every row again for the smallest size costs
+// far more than checking it, so a scan that only guards a conversion leaves it out.
+enum class ScanDepth { with_optimum, checks_only };
+
 // Reads `stream` from where it stands. `rows_done`, when given, counts the rows read.
-PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_done = nullptr);
+PictureScan scan_picture(std::FILE* stream, std::atomic<std::uint64_t>* rows_done = nullptr,
+                         ScanDepth depth = ScanDepth::with_optimum);
 
 }  // namespace triplane::convert

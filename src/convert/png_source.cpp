@@ -1,10 +1,10 @@
 #include "convert/png_source.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "convert/picture_input.hpp"
-#include "platform/linear_light.hpp"
 
 // libpng reports errors by longjmp. Everything between each setjmp and the jump is kept to plain
 // C objects, so no C++ destructor is ever skipped.
@@ -94,8 +94,14 @@ PngSource::PngSource(std::FILE* file) {
     }
     width_ = png_get_image_width(libpng_.png, libpng_.info);
     height_ = png_get_image_height(libpng_.png, libpng_.info);
-    if (png_get_rowbytes(libpng_.png, libpng_.info) != std::size_t{width_} * rgba_bytes) {
+    const std::size_t row_bytes = by_palette_
+                                      ? (std::size_t{width_} * static_cast<std::size_t>(index_bits_) + 7) / 8
+                                      : std::size_t{width_} * rgba_bytes;
+    if (png_get_rowbytes(libpng_.png, libpng_.info) != row_bytes) {
         throw InputError{"cannot be read as a PNG: its pixels did not turn into 8-bit RGBA"};
+    }
+    if (by_palette_) {
+        indices_.resize(row_bytes);
     }
     if (!interlaced_) {
         pixels_.resize(std::size_t{width_} * rgba_bytes);
@@ -118,6 +124,12 @@ bool PngSource::read_header() {
     const png_byte colour = png_get_color_type(libpng_.png, libpng_.info);
     const png_byte depth = png_get_bit_depth(libpng_.png, libpng_.info);
     const bool transparency = png_get_valid(libpng_.png, libpng_.info, PNG_INFO_tRNS) != 0;
+    interlaced_ = png_get_interlace_type(libpng_.png, libpng_.info) != PNG_INTERLACE_NONE;
+    if (colour == PNG_COLOR_TYPE_PALETTE && !interlaced_) {
+        take_palette(transparency);
+        png_read_update_info(libpng_.png, libpng_.info);
+        return true;
+    }
     if (colour == PNG_COLOR_TYPE_PALETTE) {
         png_set_palette_to_rgb(libpng_.png);
     }
@@ -136,12 +148,69 @@ bool PngSource::read_header() {
     if ((colour & PNG_COLOR_MASK_ALPHA) == 0 && !transparency) {
         png_set_add_alpha(libpng_.png, 0xFF, PNG_FILLER_AFTER);
     }
-    interlaced_ = png_get_interlace_type(libpng_.png, libpng_.info) != PNG_INTERLACE_NONE;
     if (interlaced_) {
         png_set_interlace_handling(libpng_.png);
     }
     png_read_update_info(libpng_.png, libpng_.info);
     return true;
+}
+
+// Entries the PNG's palette lacks are black, as libpng's own palette holds them; entries
+// without a transparency of their own are opaque.
+void PngSource::take_palette(bool transparency) {
+    index_bits_ = png_get_bit_depth(libpng_.png, libpng_.info);
+    for (auto& entry : palette_rgba_) {
+        entry = {0, 0, 0, 0xFF};
+    }
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(libpng_.png, libpng_.info, &palette, &entries) != 0) {
+        for (int i = 0; i < entries && i < 256; ++i) {
+            palette_rgba_[static_cast<std::size_t>(i)] = {palette[i].red, palette[i].green,
+                                                          palette[i].blue, 0xFF};
+        }
+    }
+    png_bytep alpha = nullptr;
+    int alphas = 0;
+    if (transparency && png_get_tRNS(libpng_.png, libpng_.info, &alpha, &alphas, nullptr) != 0) {
+        for (int i = 0; i < alphas && i < 256; ++i) {
+            palette_rgba_[static_cast<std::size_t>(i)][3] = alpha[i];
+        }
+    }
+    by_palette_ = true;
+}
+
+namespace {
+
+// Samples of `bits` bits, the leftmost pixel in the high bits of its byte, through `palette`.
+template <unsigned bits>
+void expand_indices(const std::uint8_t* indices, std::uint32_t width,
+                    const std::array<std::array<std::uint8_t, 4>, 256>& palette, std::uint8_t* rgba) {
+    constexpr unsigned per_byte = 8 / bits;
+    constexpr unsigned mask = (1U << bits) - 1;
+    for (std::uint32_t x = 0; x < width; x += per_byte) {
+        const unsigned byte = indices[x / per_byte];
+        const std::uint32_t pixels = std::min<std::uint32_t>(per_byte, width - x);
+        for (std::uint32_t i = 0; i < pixels; ++i) {
+            const unsigned index = (byte >> (8 - bits * (i + 1))) & mask;
+            std::memcpy(rgba + 4 * std::size_t{x + i}, palette[index].data(), 4);
+        }
+    }
+}
+
+}  // namespace
+
+void PngSource::rgba_of_indices() {
+    switch (index_bits_) {
+        case 1:
+            return expand_indices<1>(indices_.data(), width_, palette_rgba_, pixels_.data());
+        case 2:
+            return expand_indices<2>(indices_.data(), width_, palette_rgba_, pixels_.data());
+        case 4:
+            return expand_indices<4>(indices_.data(), width_, palette_rgba_, pixels_.data());
+        default:
+            return expand_indices<8>(indices_.data(), width_, palette_rgba_, pixels_.data());
+    }
 }
 
 bool PngSource::read_whole_picture() {
@@ -158,7 +227,7 @@ bool PngSource::read_whole_picture() {
 }
 
 bool PngSource::read_one_row() {
-    png_bytep row = pixels_.data();
+    png_bytep row = by_palette_ ? indices_.data() : pixels_.data();
     if (setjmp(png_jmpbuf(libpng_.png))) {
         return false;
     }
@@ -166,27 +235,24 @@ bool PngSource::read_one_row() {
     return true;
 }
 
-bool PngSource::next_row(float* linear) {
+const std::uint8_t* PngSource::next_row() {
     if (interlaced_ && next_row_ == 0) {
         pixels_.resize(std::size_t{width_} * height_ * rgba_bytes);
         if (!read_whole_picture()) {
-            return false;
+            return nullptr;
         }
-    } else if (!interlaced_ && !read_one_row()) {
-        return false;
+    } else if (!interlaced_) {
+        if (!read_one_row()) {
+            return nullptr;
+        }
+        if (by_palette_) {
+            rgba_of_indices();
+        }
     }
     const std::uint8_t* rgba =
         pixels_.data() + (interlaced_ ? std::size_t{next_row_} * width_ * rgba_bytes : 0);
     ++next_row_;
-    // Alpha is the share of the pixel the colour covers, so over black it scales the light.
-    const std::array<float, 256>& light = platform::linear_light_of_bytes();
-    for (std::uint32_t x = 0; x < width_; ++x, rgba += rgba_bytes, linear += 3) {
-        const float coverage = static_cast<float>(rgba[3]) / 255.0F;
-        linear[0] = light[rgba[0]] * coverage;
-        linear[1] = light[rgba[1]] * coverage;
-        linear[2] = light[rgba[2]] * coverage;
-    }
-    return true;
+    return rgba;
 }
 
 }  // namespace triplane::convert

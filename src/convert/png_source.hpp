@@ -36,9 +36,9 @@ public:
     std::uint32_t width() const { return width_; }
     std::uint32_t height() const { return height_; }
 
-    // The next row, top down, into `linear`: red, green and blue a pixel, 0 to 1 in linear light.
-    // False when the PNG can't be read further; error() then says why.
-    bool next_row(float* linear);
+    // The next row, top down: 8-bit sRGB red, green, blue and alpha a pixel, valid until the
+    // next call. Null when the PNG can't be read further; error() then says why.
+    const std::uint8_t* next_row();
     std::string error() const { return state_.message; }
 
     // What libpng's callbacks work on: plain data, as they jump out of libpng's frames.
@@ -53,6 +53,8 @@ private:
     bool read_header();
     bool read_whole_picture();
     bool read_one_row();
+    void take_palette(bool transparency);
+    void rgba_of_indices();
 
     // Destroyed with the source, or when its constructor throws.
     struct LibpngRead {
@@ -71,6 +73,13 @@ private:
     bool interlaced_ = false;
     std::uint32_t next_row_ = 0;
     std::vector<std::uint8_t> pixels_;  // RGBA: one row, or an interlaced picture's every row
+    // A palette PNG read row by row is read as its indices and turned into RGBA here, through
+    // its palette with the transparency of each entry: the same bytes libpng's expansion gives,
+    // in far less time.
+    bool by_palette_ = false;
+    int index_bits_ = 8;
+    std::array<std::array<std::uint8_t, 4>, 256> palette_rgba_{};
+    std::vector<std::uint8_t> indices_;  // one row as the PNG holds it
 };
 
 }  // namespace triplane::convert

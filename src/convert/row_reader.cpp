@@ -35,10 +35,12 @@ void RowReader::next_row() {
     if (got < packed_bytes) {
         ended_ = true;
     }
-    // Zeros after what arrived keep the decoder's reads inside the buffer; what they decode
-    // to lies beyond valid_bytes.
-    std::memset(packed_.data() + got, 0, read_past_limit(count_));
     const RunWalk walk = walk_runs(packed_.data(), got, count_);
+    if (runs_exceed_record(walk, got)) {
+        // Zeros after what arrived keep the decoder's reads inside the buffer and free of an
+        // earlier row's bytes; what they decode to lies beyond valid_bytes.
+        std::memset(packed_.data() + got, 0, read_past_limit(count_));
+    }
     decode_row(packed_.data(), decoded_.data(), count_);
     valid_bytes_ = std::min<std::size_t>(walk.decoded_within, count_);
 }

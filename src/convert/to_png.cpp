@@ -114,7 +114,7 @@ JobResult convert_to_png(const std::string& input_path, const std::string& outpu
         const PictureInput input{input_path};
         const PictureScan scan = [&] {
             const Stream stream = input.open();
-            return scan_picture(stream.get(), &rows_done);
+            return scan_picture(stream.get(), &rows_done, ScanDepth::checks_only);
         }();
         if (options.screen) {
             convert_screen(result, input, scan, output, options);

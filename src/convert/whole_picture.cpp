@@ -1,6 +1,9 @@
 #include "convert/whole_picture.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -43,9 +46,51 @@ struct PlaneBits {
     }
 };
 
+// The plane bytes of this many leading pixels are there in all three planes; the rest of the
+// row is missing.
+std::uint32_t present_pixels(const PlaneBits& bits, std::uint32_t width) {
+    const std::size_t whole_bytes = bits.valid_bytes > 2 * bits.stride
+                                        ? std::min(bits.stride, bits.valid_bytes - 2 * bits.stride)
+                                        : 0;
+    return static_cast<std::uint32_t>(std::min<std::size_t>(width, 8 * whole_bytes));
+}
+
+// One plane byte's eight bits spread to bit 0 of eight 4-bit PNG samples, as the four bytes they
+// fill lie in memory (the leftmost pixel in the first byte's high half): the three planes' bytes
+// then make four PNG bytes with two shifts and two ors.
+constexpr std::array<std::uint32_t, 256> nibble_spread = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        std::uint8_t out[4] = {};
+        for (unsigned pixel = 0; pixel < 8; ++pixel) {
+            if (((byte >> (7 - pixel)) & 1U) != 0) {
+                out[pixel / 2] = static_cast<std::uint8_t>(out[pixel / 2] | (pixel % 2 == 0 ? 0x10 : 0x01));
+            }
+        }
+        table[byte] = std::endian::native == std::endian::little
+                          ? std::uint32_t{out[0]} | std::uint32_t{out[1]} << 8 |
+                                std::uint32_t{out[2]} << 16 | std::uint32_t{out[3]} << 24
+                          : std::uint32_t{out[3]} | std::uint32_t{out[2]} << 8 |
+                                std::uint32_t{out[1]} << 16 | std::uint32_t{out[0]} << 24;
+    }
+    return table;
+}();
+
 void build_colour_row(const PlaneBits& bits, std::uint32_t width, std::uint8_t* row) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-        const std::uint8_t index = bits.present(x) ? bits.value(x) : colour_missing;
+    const std::uint32_t present = present_pixels(bits, width);
+    const std::uint8_t* plane0 = bits.decoded;
+    const std::uint8_t* plane1 = plane0 + bits.stride;
+    const std::uint8_t* plane2 = plane1 + bits.stride;
+    std::uint32_t x = 0;
+    for (; x + 8 <= present; x += 8) {
+        const std::size_t byte = x / 8;
+        const std::uint32_t samples = nibble_spread[plane0[byte]] | nibble_spread[plane1[byte]] << 1 |
+                                      nibble_spread[plane2[byte]] << 2;
+        std::memcpy(row + x / 2, &samples, sizeof samples);
+    }
+    // The last few pixels, and the missing ones, one at a time.
+    for (; x < width; ++x) {
+        const std::uint8_t index = x < present ? bits.value(x) : colour_missing;
         if (x % 2 == 0) {
             row[x / 2] = static_cast<std::uint8_t>(index << 4);
         } else {
@@ -54,12 +99,20 @@ void build_colour_row(const PlaneBits& bits, std::uint32_t width, std::uint8_t* 
     }
 }
 
+// Lit where all three planes are set: the planes' bytes anded are the 1-bit PNG's bytes.
 void build_monochrome_row(const PlaneBits& bits, std::uint32_t width, std::uint8_t* row) {
-    for (std::uint32_t x = 0; x < width; ++x) {
-        if (x % 8 == 0) {
-            row[x / 8] = 0;
-        }
-        if (bits.present(x) && bits.value(x) == 7) {
+    const std::uint32_t present = present_pixels(bits, width);
+    const std::uint8_t* plane0 = bits.decoded;
+    const std::uint8_t* plane1 = plane0 + bits.stride;
+    const std::uint8_t* plane2 = plane1 + bits.stride;
+    const std::size_t row_bytes = (std::size_t{width} + 7) / 8;
+    const std::size_t present_bytes = present / 8;
+    for (std::size_t byte = 0; byte < present_bytes; ++byte) {
+        row[byte] = static_cast<std::uint8_t>(plane0[byte] & plane1[byte] & plane2[byte]);
+    }
+    std::memset(row + present_bytes, 0, row_bytes - present_bytes);
+    for (std::uint32_t x = static_cast<std::uint32_t>(8 * present_bytes); x < present; ++x) {
+        if (bits.value(x) == 7) {
             row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
         }
     }

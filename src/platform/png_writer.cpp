@@ -80,6 +80,9 @@ bool PngRowWriter::start(std::FILE* file, const PngLayout& layout) {
         if (alpha_size != 0) {
             png_set_tRNS(png_, info_, alpha.data(), static_cast<int>(alpha_size), nullptr);
         }
+        // Our rows hold only indices of the palette they were made for; libpng's check of
+        // every pixel against it would cost as much as all the rest of libpng's work on a row.
+        png_set_check_for_invalid_index(png_, 0);
     }
     if (layout.pixels_per_unit_x != 0 && layout.pixels_per_unit_y != 0) {
         png_set_pHYs(png_, info_, layout.pixels_per_unit_x, layout.pixels_per_unit_y,

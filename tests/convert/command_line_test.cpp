@@ -184,7 +184,7 @@ TEST(Signals, AnEndingSignalLeavesNoTemporaryOfAnyThread) {
     const fs::path out = dir.path() / "out";
     fs::create_directories(in);
     fs::create_directories(out);
-    const Bytes big = encoded_picture(5280, 1500, [](int x, int y) { return (x * 7 + y * 3 + x / 5) % 8; });
+    const Bytes big = encoded_picture(5280, 6000, [](int x, int y) { return (x * 7 + y * 3 + x / 5) % 8; });
     for (int i = 0; i < 6; ++i) {
         write_file(in / ("p" + std::to_string(i) + ".tpi"), big);
     }

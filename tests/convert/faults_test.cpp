@@ -246,5 +246,29 @@ TEST(Salvage, WritesWhatCanBeReadAndStillFails) {
     }
 }
 
+// A row cut inside its last plane keeps the whole bytes it has: with 21 pixels (4 bytes a plane)
+// and the third plane's first byte there, pixels 0-7 are white and 8-20 missing, on both
+// displays, across a byte the pixels only partly fill.
+TEST(Salvage, ARowCutInItsLastPlaneKeepsTheWholeBytesItHas) {
+    const Bytes cut_row{run(run_kind::fill_ones, 8), run(run_kind::fill_ones, 1),
+                        run(run_kind::literal_run, 3), 0xFF};
+    for (const char* display : {"colour", "mono"}) {
+        TempDir dir;
+        const fs::path picture = dir.path() / "picture.tpi";
+        const fs::path png = dir.path() / "picture.png";
+        write_file(picture, picture_file(21, 1, {cut_row}));
+        const ProcessResult run = convert({"to-png", "--salvage", "--display", display, picture.string()});
+        EXPECT_EQ(run.exit_code, 1) << display;
+        const auto pixels = read_png(png);
+        ASSERT_TRUE(pixels) << display;
+        const platform::Rgb8 white = platform::standard_palette[15];
+        const std::array<std::uint8_t, 3> bright{white.red, white.green, white.blue};
+        const std::array<std::uint8_t, 3> black{0, 0, 0};
+        for (std::uint32_t x = 0; x < 21; ++x) {
+            EXPECT_EQ(pixels->at(x, 0), x < 8 ? bright : black) << display << " pixel " << x;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace triplane::testing

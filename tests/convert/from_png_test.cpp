@@ -215,6 +215,17 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"PaletteWithTransparency", {3, 8, false, eight_colour_palette(), {0, 255, 255, 255, 255, 255, 255, 0}},
                  [](int x, int y) { return Samples{static_cast<std::uint16_t>(pattern(x, y)), 0, 0, 0}; },
                  [](int x, int y) { return pattern(x, y) == 7 ? 0 : pattern(x, y); }},
+        // Fewer transparencies than entries: the rest are opaque.
+        KindCase{"Palette2BitShortTransparency",
+                 {3, 2, false, {colour_of(1), colour_of(6), colour_of(7), colour_of(2)}, {255, 0}},
+                 [](int x, int y) { return Samples{static_cast<std::uint16_t>((x + 2 * y) % 4), 0, 0, 0}; },
+                 [](int x, int y) {
+                     constexpr int shown[4] = {1, 0, 7, 2};  // transparent over black: the darkest
+                     return shown[(x + 2 * y) % 4];
+                 }},
+        KindCase{"Palette1Bit", {3, 1, false, {colour_of(3), colour_of(5)}, {}},
+                 [](int x, int y) { return Samples{static_cast<std::uint16_t>((x * y) % 2), 0, 0, 0}; },
+                 [](int x, int y) { return (x * y) % 2 == 0 ? 3 : 5; }},
         KindCase{"Rgb16Bit", {2, 16, false, {}, {}}, [](int x, int y) { return rgb16(pattern(x, y)); },
                  pattern},
         KindCase{"Interlaced", {2, 8, true, {}, {}}, eight_colours(pattern), pattern},
