@@ -31,10 +31,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pair_figures.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -61,11 +62,6 @@ struct Options {
 
 // A program that has shown nothing after this long is ended and fails the measurement.
 constexpr double give_up_ms = 30000;
-
-struct FrameResult {
-    double milliseconds = 0;
-    long peak_rss_kb = 0;
-};
 
 [[noreturn]] void fail(const std::string& message, int code = 1) {
     std::fprintf(stderr, "bench_frames: %s\n", message.c_str());
@@ -111,28 +107,13 @@ Options parse_options(int argc, char** argv) {
             fail("unknown option " + std::string(argument), 2);
         }
     }
-    bool after_vs = false;
-    for (; index < argc; ++index) {
-        if (!after_vs && std::string_view(argv[index]) == "--vs") {
-            after_vs = true;
-            continue;
-        }
-        (after_vs ? options.command_b : options.command_a).push_back(argv[index]);
-    }
-    if (options.out_path.empty() || options.command_a.empty() || options.command_b.empty()) {
+    if (!bench::split_commands(index, argc, argv, options.command_a, options.command_b) ||
+        options.out_path.empty()) {
         fail("usage: bench_frames --out FILE [--runs N] [--warmup K] [--quiet MS] [--log-a FILE] "
              "[--presents LOG] -- CMD_A... --vs CMD_B...",
              2);
     }
-    options.command_a.push_back(nullptr);
-    options.command_b.push_back(nullptr);
     return options;
-}
-
-double now_ms() {
-    timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {
@@ -167,7 +148,7 @@ struct RealTerminal {
 
 [[noreturn]] void fail_status(const std::vector<char*>& command, int status);
 
-FrameResult run_once(const RealTerminal& terminal, const std::vector<char*>& command,
+bench::RunResult run_once(const RealTerminal& terminal, const std::vector<char*>& command,
                      int quiet_ms, std::string* log) {
     int master = -1;
     int slave = -1;
@@ -176,7 +157,7 @@ FrameResult run_once(const RealTerminal& terminal, const std::vector<char*>& com
     if (::openpty(&master, &slave, nullptr, &modes, &size) != 0) {
         fail(std::string("openpty failed: ") + std::strerror(errno));
     }
-    const double start = now_ms();
+    const double start = bench::now_ms();
     const pid_t child = ::fork();
     if (child < 0) {
         fail(std::string("fork failed: ") + std::strerror(errno));
@@ -205,7 +186,7 @@ FrameResult run_once(const RealTerminal& terminal, const std::vector<char*>& com
         pollfd fds[2] = {{master, POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
         const int timeout =
             frame_end < 0 && last_output > start
-                ? std::max(1, static_cast<int>(last_output + quiet_ms - now_ms()))
+                ? std::max(1, static_cast<int>(last_output + quiet_ms - bench::now_ms()))
                 : 100;
         const int ready = ::poll(fds, 2, timeout);
         if (ready < 0 && errno != EINTR) {
@@ -217,7 +198,7 @@ FrameResult run_once(const RealTerminal& terminal, const std::vector<char*>& com
                 break;  // every copy of the pty's other end is closed: the program has ended
             }
             if (frame_end < 0) {
-                last_output = now_ms();
+                last_output = bench::now_ms();
                 if (log != nullptr) log->append(buffer.data(), static_cast<std::size_t>(got));
             }
             write_all(STDOUT_FILENO, buffer.data(), static_cast<std::size_t>(got));
@@ -227,8 +208,8 @@ FrameResult run_once(const RealTerminal& terminal, const std::vector<char*>& com
             if (got > 0) write_all(master, buffer.data(), static_cast<std::size_t>(got));
         }
         // The pause counts from the first byte on: a program may take a while to start.
-        if (frame_end < 0 && (last_output > start ? now_ms() - last_output >= quiet_ms
-                                                  : now_ms() - start >= give_up_ms)) {
+        if (frame_end < 0 && (last_output > start ? bench::now_ms() - last_output >= quiet_ms
+                                                  : bench::now_ms() - start >= give_up_ms)) {
             frame_end = last_output;
             write_all(master, "q", 1);
         }
@@ -271,12 +252,12 @@ double last_present(const std::string& path) {
     return last;
 }
 
-FrameResult run_window_once(const std::vector<char*>& command, int quiet_ms,
+bench::RunResult run_window_once(const std::vector<char*>& command, int quiet_ms,
                             const std::string& presents) {
     std::FILE* truncate = std::fopen(presents.c_str(), "w");
     if (truncate == nullptr) fail("can't write " + presents);
     std::fclose(truncate);
-    const double start = now_ms();
+    const double start = bench::now_ms();
     const pid_t child = ::fork();
     if (child < 0) {
         fail(std::string("fork failed: ") + std::strerror(errno));
@@ -303,9 +284,9 @@ FrameResult run_window_once(const std::vector<char*>& command, int quiet_ms,
         const double present = last_present(presents);
         if (present != seen) {
             seen = present;
-            seen_at = now_ms();
-        } else if (!terminated && (seen >= 0 ? now_ms() - seen_at >= quiet_ms
-                                             : now_ms() - start >= give_up_ms)) {
+            seen_at = bench::now_ms();
+        } else if (!terminated && (seen >= 0 ? bench::now_ms() - seen_at >= quiet_ms
+                                             : bench::now_ms() - start >= give_up_ms)) {
             ::kill(child, SIGTERM);
             terminated = true;
         }
@@ -319,12 +300,6 @@ FrameResult run_window_once(const std::vector<char*>& command, int quiet_ms,
     return {present - start, usage.ru_maxrss};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -333,42 +308,30 @@ int main(int argc, char** argv) {
     if (out == nullptr) {
         fail("can't write " + options.out_path);
     }
-    std::vector<double> times_a;
-    std::vector<double> times_b;
-    std::vector<double> ratios;
-    long peak_a = 0;
-    long peak_b = 0;
-    std::string log_a;
     if (!options.presents_path.empty()) {
-        for (int round = 0; round < options.warmup; ++round) {
-            run_window_once(options.command_a, options.quiet_ms, options.presents_path);
-            run_window_once(options.command_b, options.quiet_ms, options.presents_path);
-        }
-        for (int round = 0; round < options.runs; ++round) {
-            const FrameResult a = run_window_once(options.command_a, options.quiet_ms, options.presents_path);
-            const FrameResult b = run_window_once(options.command_b, options.quiet_ms, options.presents_path);
-            times_a.push_back(a.milliseconds);
-            times_b.push_back(b.milliseconds);
-            ratios.push_back(a.milliseconds / b.milliseconds);
-            peak_a = std::max(peak_a, a.peak_rss_kb);
-            peak_b = std::max(peak_b, b.peak_rss_kb);
-        }
-    } else {
+        const auto window_run = [&](const std::vector<char*>& command) {
+            return [&] { return run_window_once(command, options.quiet_ms, options.presents_path); };
+        };
+        bench::run_pairs(options.runs, options.warmup, window_run(options.command_a),
+                         window_run(options.command_b))
+            .print(out);
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
+    std::string log_a;
+    bench::PairFigures figures;
+    {
         const RealTerminal terminal;
-        for (int round = 0; round < options.warmup; ++round) {
-            run_once(terminal, options.command_a, options.quiet_ms, nullptr);
-            run_once(terminal, options.command_b, options.quiet_ms, nullptr);
-        }
-        for (int round = 0; round < options.runs; ++round) {
-            const FrameResult a = run_once(terminal, options.command_a, options.quiet_ms,
-                                           options.log_a_path.empty() ? nullptr : &log_a);
-            const FrameResult b = run_once(terminal, options.command_b, options.quiet_ms, nullptr);
-            times_a.push_back(a.milliseconds);
-            times_b.push_back(b.milliseconds);
-            ratios.push_back(a.milliseconds / b.milliseconds);
-            peak_a = std::max(peak_a, a.peak_rss_kb);
-            peak_b = std::max(peak_b, b.peak_rss_kb);
-        }
+        // Only the counted runs of A are logged, the last one kept.
+        int run_of_a = 0;
+        const bool logging = !options.log_a_path.empty();
+        figures = bench::run_pairs(
+            options.runs, options.warmup,
+            [&] {
+                const bool counted = ++run_of_a > options.warmup;
+                return run_once(terminal, options.command_a, options.quiet_ms,
+                                logging && counted ? &log_a : nullptr);
+            },
+            [&] { return run_once(terminal, options.command_b, options.quiet_ms, nullptr); });
     }
     if (!options.log_a_path.empty()) {
         std::FILE* log = std::fopen(options.log_a_path.c_str(), "wb");
@@ -377,7 +340,6 @@ int main(int argc, char** argv) {
             std::fclose(log);
         }
     }
-    std::fprintf(out, "%.3f %.3f %.3f %ld %ld\n", median(times_a), median(times_b), median(ratios),
-                 peak_a, peak_b);
+    figures.print(out);
     return std::fclose(out) == 0 ? 0 : 1;
 }

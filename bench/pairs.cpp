@@ -1,7 +1,6 @@
 // bench_pairs: times two commands as whole processes, run alternately, and prints
 //   median_a_ms median_b_ms ratio peak_rss_a_kb peak_rss_b_kb
-// The ratio is the median of the per-pair ratios a/b, so a drift in the machine's speed during
-// the run cancels out pair by pair. Peak RSS is wait4's ru_maxrss, the largest over the runs.
+// (see pair_figures.hpp). Peak RSS is wait4's ru_maxrss, the largest over the runs.
 //
 //   bench_pairs [--runs N] [--warmup K] -- CMD_A... --vs CMD_B...
 //
@@ -14,11 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pair_figures.hpp"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -33,11 +32,6 @@ struct Options {
     int warmup = 2;
     std::vector<char*> command_a;
     std::vector<char*> command_b;
-};
-
-struct RunResult {
-    double milliseconds = 0;
-    long peak_rss_kb = 0;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -73,26 +67,10 @@ Options parse_options(int argc, char** argv) {
         }
         usage_error("unknown option \"" + std::string(argument) + "\"");
     }
-    bool after_vs = false;
-    for (; index < argc; ++index) {
-        if (!after_vs && std::string_view(argv[index]) == "--vs") {
-            after_vs = true;
-            continue;
-        }
-        (after_vs ? options.command_b : options.command_a).push_back(argv[index]);
-    }
-    if (options.command_a.empty() || options.command_b.empty()) {
+    if (!bench::split_commands(index, argc, argv, options.command_a, options.command_b)) {
         usage_error("both commands are needed, separated by --vs");
     }
-    options.command_a.push_back(nullptr);
-    options.command_b.push_back(nullptr);
     return options;
-}
-
-double now_ms() {
-    timespec time{};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_nsec) / 1e6;
 }
 
 std::string describe(const std::vector<char*>& command) {
@@ -106,8 +84,8 @@ std::string describe(const std::vector<char*>& command) {
 }
 
 // Runs the command once, from fork to reaping, and returns its time and peak memory.
-RunResult run_once(const std::vector<char*>& command) {
-    double start = now_ms();
+bench::RunResult run_once(const std::vector<char*>& command) {
+    const double start = bench::now_ms();
     pid_t child = fork();
     if (child < 0) {
         std::fprintf(stderr, "bench_pairs: fork failed: %s\n", std::strerror(errno));
@@ -131,7 +109,7 @@ RunResult run_once(const std::vector<char*>& command) {
             std::exit(1);
         }
     }
-    double end = now_ms();
+    const double end = bench::now_ms();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         if (WIFEXITED(status)) {
             std::fprintf(stderr, "bench_pairs: \"%s\" ended with exit code %d%s\n",
@@ -146,35 +124,13 @@ RunResult run_once(const std::vector<char*>& command) {
     return {end - start, usage.ru_maxrss};
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options = parse_options(argc, argv);
-    for (int round = 0; round < options.warmup; ++round) {
-        run_once(options.command_a);
-        run_once(options.command_b);
-    }
-    std::vector<double> times_a;
-    std::vector<double> times_b;
-    std::vector<double> ratios;
-    long peak_a = 0;
-    long peak_b = 0;
-    for (int round = 0; round < options.runs; ++round) {
-        RunResult a = run_once(options.command_a);
-        RunResult b = run_once(options.command_b);
-        times_a.push_back(a.milliseconds);
-        times_b.push_back(b.milliseconds);
-        ratios.push_back(a.milliseconds / b.milliseconds);
-        peak_a = std::max(peak_a, a.peak_rss_kb);
-        peak_b = std::max(peak_b, b.peak_rss_kb);
-    }
-    std::printf("%.3f %.3f %.3f %ld %ld\n", median(times_a), median(times_b), median(ratios),
-                peak_a, peak_b);
+    const Options options = parse_options(argc, argv);
+    bench::run_pairs(
+        options.runs, options.warmup, [&] { return run_once(options.command_a); },
+        [&] { return run_once(options.command_b); })
+        .print(stdout);
     return 0;
 }

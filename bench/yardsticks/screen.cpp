@@ -1,6 +1,7 @@
 #include "screen.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace yardstick {
 
@@ -117,6 +118,18 @@ void screen_to_rgb(const Screen& screen, std::uint8_t* rgb) {
             *rgb++ = palette[index].blue;
         }
     }
+}
+
+std::optional<SizedRequest> parse_sized_request(int argc, char** argv, const char* usage,
+                                                int least_a, int least_b) {
+    if (argc == 4) {
+        const SizedRequest request{argv[1], std::atoi(argv[2]), std::atoi(argv[3])};
+        if (request.a >= least_a && request.b >= least_b) {
+            return request;
+        }
+    }
+    std::fprintf(stderr, "usage: %s\n", usage);
+    return std::nullopt;
 }
 
 }  // namespace yardstick

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace yardstick {
 
@@ -36,5 +37,15 @@ bool load_screen(const char* path, Screen& screen);
 
 // The screen as 8-bit RGB, three bytes a pixel.
 void screen_to_rgb(const Screen& screen, std::uint8_t* rgb);
+
+// The command line FILE A B of the sized yardsticks, A and B at least `least_a` and `least_b`.
+struct SizedRequest {
+    const char* file;
+    int a;
+    int b;
+};
+// Nothing (with `usage` on standard error) when the command line is not that.
+std::optional<SizedRequest> parse_sized_request(int argc, char** argv, const char* usage,
+                                                int least_a = 1, int least_b = 1);
 
 }  // namespace yardstick

@@ -14,18 +14,14 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: yard-chafa FILE COLUMNS ROWS\n");
+    const auto request = yardstick::parse_sized_request(argc, argv, "yard-chafa FILE COLUMNS ROWS (at least 1 x 1)");
+    if (!request) {
         return 2;
     }
-    const int columns = std::atoi(argv[2]);
-    const int rows = std::atoi(argv[3]);
-    if (columns <= 0 || rows <= 0) {
-        std::fprintf(stderr, "yard-chafa: the grid needs columns and rows\n");
-        return 2;
-    }
+    const int columns = request->a;
+    const int rows = request->b;
     static yardstick::Screen screen;
-    if (!yardstick::load_screen(argv[1], screen)) {
+    if (!yardstick::load_screen(request->file, screen)) {
         return 1;
     }
     std::vector<std::uint8_t> rgb(yardstick::screen_width * yardstick::screen_height * 3);

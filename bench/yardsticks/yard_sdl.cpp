@@ -11,18 +11,14 @@
 #include "screen.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: yard-sdl FILE WIDTH HEIGHT\n");
+    const auto request = yardstick::parse_sized_request(argc, argv, "yard-sdl FILE WIDTH HEIGHT (at least 1 x 1)");
+    if (!request) {
         return 2;
     }
-    const int width = std::atoi(argv[2]);
-    const int height = std::atoi(argv[3]);
-    if (width <= 0 || height <= 0) {
-        std::fprintf(stderr, "yard-sdl: the window needs a size\n");
-        return 2;
-    }
+    const int width = request->a;
+    const int height = request->b;
     static yardstick::Screen screen;
-    if (!yardstick::load_screen(argv[1], screen)) {
+    if (!yardstick::load_screen(request->file, screen)) {
         return 1;
     }
     std::vector<std::uint8_t> rgb(yardstick::screen_width * yardstick::screen_height * 3);

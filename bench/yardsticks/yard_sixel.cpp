@@ -20,18 +20,14 @@ int write_out(char* data, int size, void*) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: yard-sixel FILE WIDTH HEIGHT\n");
+    const auto request = yardstick::parse_sized_request(argc, argv, "yard-sixel FILE WIDTH HEIGHT (at least 640 x 350)", yardstick::screen_width, yardstick::screen_height);
+    if (!request) {
         return 2;
     }
-    const int width = std::atoi(argv[2]);
-    const int height = std::atoi(argv[3]);
-    if (width < yardstick::screen_width || height < yardstick::screen_height) {
-        std::fprintf(stderr, "yard-sixel: the size is at least the screen's, 640x350\n");
-        return 2;
-    }
+    const int width = request->a;
+    const int height = request->b;
     static yardstick::Screen screen;
-    if (!yardstick::load_screen(argv[1], screen)) {
+    if (!yardstick::load_screen(request->file, screen)) {
         return 1;
     }
     // Each target pixel shows the screen pixel under its centre.
