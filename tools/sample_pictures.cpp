@@ -1,6 +1,7 @@
 #include "sample_pictures.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 
@@ -13,7 +14,10 @@ namespace {
 // Pixel values and the colours the colour display shows for them.
 constexpr int dark_grey = 0;
 constexpr int light_blue = 1;
+constexpr int light_green = 2;
+constexpr int light_cyan = 3;
 constexpr int light_red = 4;
+constexpr int light_magenta = 5;
 constexpr int yellow = 6;
 constexpr int white = 7;
 
@@ -134,6 +138,30 @@ void draw_edge_ticks(SampleCanvas& canvas, int value) {
         const int length = y % 100 == 0 ? 8 : 4;
         canvas.fill_rect(1, y, length, 1, value);
         canvas.fill_rect(right - length, y, length, 1, value);
+    }
+}
+
+
+// An ellipse filled row by row that looks round on the monitor, like draw_round_circle's.
+void fill_round_disc(SampleCanvas& canvas, int centre_x, int centre_y, int radius, int value) {
+    const int vertical = round_vertical_radius(radius);
+    for (int dy = -vertical; dy <= vertical; ++dy) {
+        const double t = static_cast<double>(dy) / vertical;
+        const int half = static_cast<int>(radius * std::sqrt(1.0 - t * t) + 0.5);
+        canvas.fill_rect(centre_x - half, centre_y + dy, 2 * half + 1, 1, value);
+    }
+}
+
+// Every column from the ridge down to `base`, the ridge running straight between the points.
+void fill_below_ridge(SampleCanvas& canvas, std::span<const std::array<int, 2>> ridge, int base,
+                      int value) {
+    for (std::size_t i = 0; i + 1 < ridge.size(); ++i) {
+        const auto [x0, y0] = ridge[i];
+        const auto [x1, y1] = ridge[i + 1];
+        for (int x = x0; x < x1; ++x) {
+            const int top = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+            canvas.fill_rect(x, top, 1, base - top, value);
+        }
     }
 }
 
@@ -258,10 +286,94 @@ SampleCanvas make_oversize_picture() {
     return canvas;
 }
 
+SampleCanvas make_scene() {
+    constexpr int width = 640;
+    constexpr int height = 350;
+    constexpr int horizon = 170;
+    constexpr int panel_y = 292;
+    SampleCanvas canvas(width, height, light_green);
+
+    // The sky, dithered from cyan into white towards the sun, and the sun with a ring.
+    canvas.fill_dithered_gradient(0, 0, width, horizon, light_cyan, white);
+    fill_round_disc(canvas, 540, 48, 34, yellow);
+    canvas.draw_round_circle(540, 48, 40, yellow);
+    for (const auto& [x, y, r] : {std::array{90, 40, 22}, {118, 46, 26}, {150, 40, 18},
+                                  std::array{300, 62, 16}, {324, 58, 20}}) {
+        fill_round_disc(canvas, x, y, r, white);
+    }
+
+    // Far hills in blue, near hills in magenta with snow on the peaks.
+    constexpr std::array<std::array<int, 2>, 7> far_ridge{
+        {{0, 120}, {110, 96}, {230, 124}, {350, 88}, {470, 118}, {560, 100}, {width, 126}}};
+    fill_below_ridge(canvas, far_ridge, horizon, light_blue);
+    constexpr std::array<std::array<int, 2>, 6> near_ridge{
+        {{0, 150}, {150, 112}, {260, 148}, {420, 104}, {530, 150}, {width, 140}}};
+    fill_below_ridge(canvas, near_ridge, horizon, light_magenta);
+    for (const auto& [x, y] : {std::array{150, 112}, {420, 104}}) {
+        for (int dy = 0; dy < 10; ++dy) {
+            canvas.fill_rect(x - dy * 3, y + dy, dy * 6 + 1, 1, white);
+        }
+    }
+
+    // The fields: flat green, then dithered into yellow towards the foot.
+    canvas.fill_dithered_gradient(0, 236, width, panel_y - 236, light_green, yellow);
+    for (int y = 244; y < panel_y; y += 12) {
+        canvas.draw_line(0, y, width - 1, y + 4, light_green);
+    }
+
+    // The road to the horizon, dark with a dashed white middle line.
+    for (int y = horizon; y < panel_y; ++y) {
+        const int spread = (y - horizon) * 3 / 2;
+        canvas.fill_rect(300 - spread, y, 2 * spread + 40, 1, dark_grey);
+        if ((y / 8) % 2 == 0) {
+            canvas.fill_rect(319 - spread / 12, y, 2 + spread / 6, 1, white);
+        }
+    }
+
+    // A house: red walls, a dark roof of lines, framed windows, a yellow door.
+    canvas.fill_rect(60, 180, 130, 70, light_red);
+    for (int i = 0; i < 40; ++i) {
+        canvas.draw_line(50 + i, 180 - i, 200 - i, 180 - i, i % 2 == 0 ? dark_grey : light_red);
+    }
+    for (const int x : {74, 148}) {
+        canvas.fill_rect(x, 194, 28, 22, light_cyan);
+        canvas.draw_rect(x - 2, 192, 32, 26, white);
+        canvas.fill_rect(x + 13, 194, 2, 22, white);
+        canvas.fill_rect(x, 204, 28, 2, white);
+    }
+    canvas.fill_rect(114, 212, 22, 38, yellow);
+    canvas.set(130, 232, dark_grey);
+
+    // A tree and a fence.
+    canvas.fill_rect(236, 206, 8, 40, light_red);
+    fill_round_disc(canvas, 240, 190, 24, light_green);
+    canvas.draw_round_circle(240, 190, 24, dark_grey);
+    for (int x = 440; x < width - 10; x += 8) {
+        canvas.fill_rect(x, 222, 3, 28, white);
+    }
+    canvas.fill_rect(440, 228, width - 450, 3, white);
+    canvas.fill_rect(440, 240, width - 450, 3, white);
+
+    // The caption plate, with text in two sizes.
+    canvas.fill_rect(0, panel_y, width, height - panel_y, dark_grey);
+    canvas.draw_rect(2, panel_y + 2, width - 4, height - panel_y - 4, white);
+    canvas.draw_text(14, panel_y + 10, "A ROAD TO THE HILLS", yellow, {2, 2});
+    canvas.draw_text(14, panel_y + 32,
+                     "SKY, SUN, HILLS, FIELDS, A HOUSE AND A FENCE: FLAT AREAS, DITHER,\n"
+                     "LINES AND TEXT, AS A DRAWN PICTURE HAS THEM. 640 X 350, 8 COLOURS.",
+                     white);
+    for (int i = 0; i < 8; ++i) {
+        canvas.fill_rect(470 + i * 20, panel_y + 10, 16, 16, i);
+        canvas.draw_rect(470 + i * 20, panel_y + 10, 16, 16, white);
+    }
+    return canvas;
+}
+
 std::span<const SamplePicture> sample_pictures() {
     static constexpr SamplePicture pictures[] = {
         {"testcard.tpi", make_test_card},
         {"oversize.tpi", make_oversize_picture},
+        {"scene.tpi", make_scene},
     };
     return pictures;
 }

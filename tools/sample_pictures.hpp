@@ -16,6 +16,10 @@ SampleCanvas make_test_card();
 // what the screen cuts off is plain to see.
 SampleCanvas make_oversize_picture();
 
+// 640×350, a drawn landscape with a caption: flat areas, dithered sky and fields, lines and
+// text, so its rows hold the mix of fills, repeats and literals a real picture has.
+SampleCanvas make_scene();
+
 struct SamplePicture {
     const char* file_name;
     SampleCanvas (*make)();
