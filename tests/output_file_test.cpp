@@ -350,5 +350,67 @@ TEST_F(OutputFile, EndingSignalWhileWritingLeavesNothingBehind) {
     }
 }
 
+// Holds the process up after the clean-ups, as a slow ending would, then ends it by SIGTERM.
+void end_slowly(int) {
+    const struct timespec a_while {0, 300'000'000};
+    ::nanosleep(&a_while, nullptr);
+    ::signal(SIGTERM, SIG_DFL);
+    ::raise(SIGTERM);
+}
+
+// Another thread is creating a file to be removed when the ending signal is taken: the clean-up
+// waits for it, so the file is gone too, even though the process lives on for a while after.
+TEST_F(OutputFile, AFileBeingCreatedOnAnotherThreadWhenAnEndingSignalComesIsRemovedToo) {
+    const fs::path created = dir.path() / "created";
+    int inside[2];
+    ASSERT_EQ(::pipe(inside), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGTERM, end_slowly);
+        platform::signals::install_ending_handlers();
+        std::thread creator{[&] {
+            {
+                const platform::signals::CreationWindow window;
+                if (!window.allowed() || ::write(inside[1], "x", 1) != 1) {
+                    ::_exit(1);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                const int fd = ::open(created.c_str(), O_WRONLY | O_CREAT, 0600);
+                platform::signals::remove_on_ending_signal(created.c_str());
+                ::close(fd);
+            }
+            for (;;) {
+                ::pause();
+            }
+        }};
+        char byte = 0;
+        if (::read(inside[0], &byte, 1) != 1) {
+            ::_exit(1);
+        }
+        ::kill(::getpid(), SIGTERM);
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(inside[0]);
+    ::close(inside[1]);
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the child did not end";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_FALSE(fs::exists(created));
+}
+
 }  // namespace
 }  // namespace triplane::testing

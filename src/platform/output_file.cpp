@@ -78,8 +78,8 @@ public:
     CreatedFile& operator=(const CreatedFile&) = delete;
     ~CreatedFile() { remove(); }
 
-    // Called with signals blocked, right after the file was created, so no ending signal
-    // falls between its creation and its registration.
+    // Called inside the creation window, right after the file was created, so no ending
+    // signal falls between its creation and its registration.
     bool track(std::string path) {
         path_ = std::move(path);
         slot_ = signals::remove_on_ending_signal(path_.c_str());
@@ -140,7 +140,10 @@ OutputResult replace_through_temporary(const std::string& target,
     CreatedFile created;
     UniqueFd fd;
     {
-        const signals::BlockedSignals blocked;
+        const signals::CreationWindow window;
+        if (!window.allowed()) {
+            return system_failure(OutputStep::create_temporary, EINTR);
+        }
         fd.reset(::mkostemp(temporary.data(), O_CLOEXEC));
         if (!fd.valid()) {
             return system_failure(OutputStep::create_temporary);
@@ -172,7 +175,10 @@ OutputResult create_through_link(const std::string& path, const OutputFill& fill
     CreatedFile created;
     UniqueFd fd;
     {
-        const signals::BlockedSignals blocked;
+        const signals::CreationWindow window;
+        if (!window.allowed()) {
+            return system_failure(OutputStep::create, EINTR);
+        }
         fd.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666));
         if (!fd.valid()) {
             return system_failure(OutputStep::create);

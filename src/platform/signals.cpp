@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <cstring>
 #include <mutex>
 
@@ -34,6 +35,21 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 std::array<RemovalSlot, max_removals> removal_slots{};
 std::mutex removal_claims;
 
+// Files being created and registered right now, and whether an ending signal has begun; the
+// handler sets the flag before it reads the count, a creating thread counts itself before it
+// reads the flag, so one of them always sees the other.
+std::atomic<int> creations_in_progress{0};
+std::atomic<bool> ending_begun{false};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void wait_for_creations() {
+    constexpr int max_waits = 1000;
+    const struct timespec one_millisecond {0, 1'000'000};
+    for (int waits = 0; creations_in_progress.load() != 0 && waits < max_waits; ++waits) {
+        ::nanosleep(&one_millisecond, nullptr);
+    }
+}
+
 // Signals handled elsewhere or not at all: the uncatchable ones, the stops and the ones whose
 // default action does not end the process.
 bool ends_process_by_default(int signal_number) {
@@ -58,6 +74,8 @@ bool ends_process_by_default(int signal_number) {
 // default: the process ends by it). The signal is blocked while this runs, so it is delivered
 // again as soon as the handler returns.
 void on_ending_signal(int signal_number) {
+    ending_begun.store(true);
+    wait_for_creations();
     for (RemovalSlot& slot : removal_slots) {
         if (slot.armed.exchange(false)) {
             ::unlink(slot.path.data());
@@ -177,5 +195,12 @@ BlockedSignals::BlockedSignals() {
 }
 
 BlockedSignals::~BlockedSignals() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+CreationWindow::CreationWindow() {
+    creations_in_progress.fetch_add(1);
+    allowed_ = !ending_begun.load();
+}
+
+CreationWindow::~CreationWindow() { creations_in_progress.fetch_sub(1); }
 
 }  // namespace triplane::platform::signals

@@ -48,4 +48,23 @@ private:
     sigset_t saved_{};
 };
 
+// Held by a thread while it creates a file an ending signal must remove and registers it with
+// remove_on_ending_signal. Every signal is blocked in the thread meanwhile, and an ending signal
+// taken on another thread waits for it (at most a second) before removing the registered files,
+// so no file is created between that removal and the end of the process. Once an ending signal
+// has begun, `allowed()` is false and the caller creates nothing.
+class CreationWindow {
+public:
+    CreationWindow();
+    ~CreationWindow();
+    CreationWindow(const CreationWindow&) = delete;
+    CreationWindow& operator=(const CreationWindow&) = delete;
+
+    bool allowed() const { return allowed_; }
+
+private:
+    BlockedSignals blocked_;
+    bool allowed_;
+};
+
 }  // namespace triplane::platform::signals

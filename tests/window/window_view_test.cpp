@@ -188,7 +188,7 @@ TEST(WindowView, ColourPictureFillsAFourByThreeWindowAndOneKeyEndsIt) {
 
     run.press(window.id, "Escape");
     const ProcessResult result = run.viewer().wait();
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(run.window_gone());
@@ -215,7 +215,7 @@ TEST(WindowView, MonochromeFallbackShowsOneWindowSizedToASmallDesktop) {
 
     run.press(window.id, "a");
     const ProcessResult result = run.viewer().wait();
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_TRUE(run.window_gone());
     EXPECT_NE(read_text(run.trace_path()).find("set_video_mode 16 0\nset_video_mode 6 1\n"),
               std::string::npos);
@@ -248,7 +248,7 @@ TEST(WindowView, RedrawsLetterboxedAfterResizeAndExposeAndTheCloseButtonEndsIt) 
 
     request_close(server.display(), window.id);
     const ProcessResult result = run.viewer().wait();
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_TRUE(run.window_gone());
 }
 
@@ -296,7 +296,8 @@ TEST(WindowView, EveryOnePixelLineStaysVisibleInAWindowSmallerThanTheScreen) {
                                << thin_line_count(350) << " rows";
     }
     run.press(window.id, "a");
-    EXPECT_EQ(run.viewer().wait().exit_code, 0);
+    const ProcessResult result = run.viewer().wait();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
 }
 
 TEST(WindowView, TerminatingSignalsEndTheRunByThatSignalAndTakeTheWindow) {
@@ -369,7 +370,7 @@ TEST(WindowView, RowsDrawnBeforeAPauseShowAndTheWindowStaysResponsive) {
     send(first_rows, whole.size());
     ::close(writer);
     const ProcessResult result = run.viewer().wait();
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out + result.err, "");
     const std::optional<PngPixels> shown = read_png(run.snapshot_path());
     ASSERT_TRUE(shown);
@@ -463,7 +464,7 @@ TEST(WindowView, ADisplayThatRefusesTheClientIsNotUsedAndNothingIsPrinted) {
     const TopLevelWindow window = run.wait_for_picture(whole_window);
     run.press(window.id, "a");
     const ProcessResult result = run.viewer().wait();
-    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out + result.err, "");
 }
 
