@@ -2,10 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "display/exit_codes.hpp"
 #include "display/graphics_service.hpp"
@@ -115,6 +115,12 @@ private:
 
 std::unique_ptr<Host> the_host;
 
+// What follows the path's last slash.
+std::string base_name(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return std::string{slash == std::string_view::npos ? path : path.substr(slash + 1)};
+}
+
 // start_host runs before the viewer makes its first call.
 Host& host() { return *the_host; }
 
@@ -132,8 +138,7 @@ void start_host(const char* picture_path) {
             std::exit(exit_failure);
         }
     }
-    std::string picture_name =
-        picture_path != nullptr ? std::filesystem::path{picture_path}.filename().string() : "";
+    std::string picture_name = picture_path != nullptr ? base_name(picture_path) : "";
     the_host = std::make_unique<Host>(std::move(config), std::move(picture_name), picture,
                                       std::move(trace));
 }

@@ -1,31 +1,44 @@
+#include <cstdlib>
+
 #include "platform/headless_output.hpp"
 #include "platform/output.hpp"
-#if TRIPLANE_TERMINAL_OUTPUT
-#include "platform/terminal/terminal_output.hpp"
+#if TRIPLANE_TERMINAL_OUTPUT || TRIPLANE_WINDOW_OUTPUT
+#include "platform/output_modules.hpp"
 #include "platform/terminal/tty.hpp"
-#endif
-#if TRIPLANE_WINDOW_OUTPUT
-#include "platform/window/window_output.hpp"
 #endif
 
 namespace triplane::platform {
 
 namespace {
 
-// The outputs this build has; one left out of it is never available.
+#if TRIPLANE_WINDOW_OUTPUT
+bool is_set(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
+}
+#endif
+
+// The outputs this build has; one left out of it is never available. A module is opened only
+// where its output has a chance: a desktop named for the window, a terminal type for the
+// terminal, so a run without them maps none of their libraries.
 std::unique_ptr<Output> window_output([[maybe_unused]] const EmulatedAdapter& screen,
                                       [[maybe_unused]] std::string_view picture_name) {
 #if TRIPLANE_WINDOW_OUTPUT
-    return make_window_output(screen, picture_name);
-#else
-    return nullptr;
+    if (is_set("DISPLAY") || is_set("WAYLAND_DISPLAY")) {
+        return load_window_output(screen, picture_name);
+    }
 #endif
+    return nullptr;
 }
 
 #if TRIPLANE_TERMINAL_OUTPUT
 
-std::unique_ptr<Output> terminal_output(const EmulatedAdapter& screen) {
-    return make_terminal_output(screen);
+std::unique_ptr<TerminalOutput> terminal_output(const EmulatedAdapter& screen) {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::string_view{term} == "dumb") {
+        return nullptr;
+    }
+    return load_terminal_output(screen);
 }
 
 // The terminal the command was typed in when it shows exact pixels; else a window where a
@@ -34,7 +47,7 @@ std::unique_ptr<Output> terminal_output(const EmulatedAdapter& screen) {
 std::unique_ptr<Output> make_automatic_output(const EmulatedAdapter& screen,
                                               std::string_view picture_name) {
     std::unique_ptr<TerminalOutput> terminal =
-        terminal::stdout_is_controlling_terminal() ? make_terminal_output(screen) : nullptr;
+        terminal::stdout_is_controlling_terminal() ? terminal_output(screen) : nullptr;
     if (terminal && terminal->shows_pixels()) {
         return terminal;
     }

@@ -124,6 +124,15 @@ void install_ending_handlers() {
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
 
+    // SA_RESTART: a handler that chains to another one may return, and a read it interrupted
+    // must then go on.
+    struct sigaction ending {};
+    ending.sa_handler = on_ending_signal;
+    ending.sa_flags = SA_RESTART;
+    sigfillset(&ending.sa_mask);
+    // One call a signal sets the handler and reads what it replaced; one that was ignored is
+    // put back. Signals stay blocked meanwhile, so none arrives between the two.
+    const BlockedSignals blocked;
     const int last = SIGRTMAX;
     for (int signal_number = 1; signal_number <= last; ++signal_number) {
         if (signal_number > SIGSYS && signal_number < SIGRTMIN) {
@@ -134,10 +143,13 @@ void install_ending_handlers() {
             continue;
         }
         PreviousAction& previous = previous_ending_actions[static_cast<std::size_t>(signal_number)];
-        // SA_RESTART: a handler that chains to another one may return, and a read it
-        // interrupted must then go on.
-        previous.replaced =
-            install_handler(signal_number, on_ending_signal, SA_RESTART, &previous.action);
+        if (::sigaction(signal_number, &ending, &previous.action) != 0) {
+            continue;
+        }
+        previous.replaced = previous.action.sa_handler != SIG_IGN;
+        if (!previous.replaced) {
+            ::sigaction(signal_number, &previous.action, nullptr);
+        }
     }
 }
 
