@@ -107,7 +107,7 @@ private:
     int slot_ = -1;
 };
 
-// Fills, flushes and closes the stream on `fd`; regular files are synced to disk as well.
+// Fills, flushes and closes the stream on `fd`, synced to disk as well when `sync`.
 OutputResult write_stream(UniqueFd fd, const OutputFill& fill, bool sync) {
     UniqueHandle<std::FILE, std::fclose> file{::fdopen(fd.get(), "wb")};
     if (!file) {
@@ -135,7 +135,7 @@ OutputResult write_stream(UniqueFd fd, const OutputFill& fill, bool sync) {
 // Absent or a regular file: a temporary beside it, renamed over it once complete.
 OutputResult replace_through_temporary(const std::string& target,
                                        std::span<const FileIdentity> kept_files,
-                                       const OutputFill& fill) {
+                                       const OutputFill& fill, bool sync) {
     std::string temporary = temporary_template_beside(target);
     CreatedFile created;
     UniqueFd fd;
@@ -155,7 +155,7 @@ OutputResult replace_through_temporary(const std::string& target,
     if (::fchmod(fd.get(), new_file_mode()) != 0) {
         return system_failure(OutputStep::create_temporary);
     }
-    if (const OutputResult written = write_stream(std::move(fd), fill, true); !written.ok()) {
+    if (const OutputResult written = write_stream(std::move(fd), fill, sync); !written.ok()) {
         return written;
     }
     // Once more just before the rename: the name may have been pointed at a kept file since.
@@ -171,7 +171,7 @@ OutputResult replace_through_temporary(const std::string& target,
 }
 
 // A dangling link: its final target is created through it, and removed again on failure.
-OutputResult create_through_link(const std::string& path, const OutputFill& fill) {
+OutputResult create_through_link(const std::string& path, const OutputFill& fill, bool sync) {
     CreatedFile created;
     UniqueFd fd;
     {
@@ -191,7 +191,7 @@ OutputResult create_through_link(const std::string& path, const OutputFill& fill
             return system_failure(OutputStep::create, ENAMETOOLONG);
         }
     }
-    if (const OutputResult written = write_stream(std::move(fd), fill, true); !written.ok()) {
+    if (const OutputResult written = write_stream(std::move(fd), fill, sync); !written.ok()) {
         return written;
     }
     created.keep();
@@ -248,7 +248,8 @@ const char* step_phrase(OutputStep step) {
 }  // namespace
 
 OutputResult write_output_file(const std::string& path, std::span<const FileIdentity> kept_files,
-                               const OutputFill& fill) {
+                               const OutputFill& fill, Durability durability) {
+    const bool sync = durability == Durability::synced;
     // Opening with O_PATH follows the whole chain of links without opening what it ends at.
     const UniqueFd found{::open(path.c_str(), O_PATH | O_CLOEXEC)};
     if (!found.valid()) {
@@ -259,8 +260,8 @@ OutputResult write_output_file(const std::string& path, std::span<const FileIden
         if (error != ENOENT) {
             return system_failure(OutputStep::look_up, error);
         }
-        return is_symbolic_link(path) ? create_through_link(path, fill)
-                                      : replace_through_temporary(path, kept_files, fill);
+        return is_symbolic_link(path) ? create_through_link(path, fill, sync)
+                                      : replace_through_temporary(path, kept_files, fill, sync);
     }
     struct stat status {};
     if (::fstat(found.get(), &status) != 0) {
@@ -273,13 +274,13 @@ OutputResult write_output_file(const std::string& path, std::span<const FileIden
     switch (status.st_mode & S_IFMT) {
         case S_IFREG: {
             if (!is_symbolic_link(path)) {
-                return replace_through_temporary(path, kept_files, fill);
+                return replace_through_temporary(path, kept_files, fill, sync);
             }
             const std::optional<std::string> target = name_of_open_file(found.get());
             if (!target) {
                 return system_failure(OutputStep::look_up, ENAMETOOLONG);
             }
-            return replace_through_temporary(*target, kept_files, fill);
+            return replace_through_temporary(*target, kept_files, fill, sync);
         }
         case S_IFIFO:
             return write_straight_in(path, identity, true, fill);

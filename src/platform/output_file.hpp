@@ -44,11 +44,16 @@ struct OutputResult {
 // Fills the open stream with the whole output; false when it could not.
 using OutputFill = std::function<bool(std::FILE* file)>;
 
+// Either way a regular file appears whole or not at all. `synced` also waits until its bytes are
+// on the disk before it takes the name, so a power failure right after can't leave it empty;
+// `unsynced` suits files that are made again at will, where that wait would be most of the run.
+enum class Durability { synced, unsynced };
+
 // Writes `path` as described above. `kept_files` are the files it must never write, however
 // `path` reaches them (such as the input being read). A stream error during `fill` is reported
 // as a failed write with its errno. New files get the permissions the umask leaves of 0666.
 OutputResult write_output_file(const std::string& path, std::span<const FileIdentity> kept_files,
-                               const OutputFill& fill);
+                               const OutputFill& fill, Durability durability = Durability::synced);
 
 // A short phrase saying what went wrong, to follow "Could not write FILE: ".
 std::string describe(const OutputResult& result);

@@ -51,8 +51,11 @@ bool write_snapshot(const EmulatedAdapter& screen, const std::string& path,
     }
     const std::span<const FileIdentity> kept =
         picture ? std::span<const FileIdentity>{&*picture, 1} : std::span<const FileIdentity>{};
-    return write_output_file(path, kept,
-                             [&](std::FILE* file) { return write_screen_png(file, screen); })
+    // A snapshot is made again from its picture at will: it is renamed into place whole, but
+    // the viewer does not wait for the disk.
+    return write_output_file(
+               path, kept, [&](std::FILE* file) { return write_screen_png(file, screen); },
+               Durability::unsynced)
         .ok();
 }
 
