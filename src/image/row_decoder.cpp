@@ -1,53 +1,175 @@
 #include "image/row_decoder.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 #include "image/run_byte.hpp"
 
+// A run that starts with at least `room` bytes left before the count can be written as a fixed
+// block of up to `room` bytes: whatever lands past its own end but below the count belongs to
+// runs still to come, which overwrite it. So the row is decoded in three stretches: runs with
+// 64 bytes of room are each stored as one 64-byte block, runs with 16 bytes of room as one
+// 16-byte block when they fit in it, and the runs of the last 15 bytes to their exact length,
+// so nothing lands past the run that reaches the count. Packed bytes are always read exactly:
+// nothing beyond the data of the last run.
+//
+// The positions are pointers rather than 16-bit indices: with the count at most
+// max_decode_count no position can pass 65535, so the two agree on every row.
+
+#define ROW_DECODER_INLINE [[gnu::always_inline]] inline
+
 namespace {
 
-void fill_ones(std::uint8_t* out, std::uint16_t n) { std::memset(out, 0xFF, n); }
+// Blocks of fixed size, moved as one value so that they compile to plain vector stores (32 bytes
+// wide in the AVX2 build, 16 in the SSE2 one). Inlined into each build of decode_row.
+typedef std::uint8_t block16 __attribute__((vector_size(16)));
+typedef std::uint8_t block32 __attribute__((vector_size(32)));
 
-void fill_zeros(std::uint8_t* out, std::uint16_t n) { std::memset(out, 0x00, n); }
-
-void literal_run(const std::uint8_t* data, std::uint8_t* out, std::uint16_t n) {
-    std::memcpy(out, data, n);
+template <std::size_t size>
+ROW_DECODER_INLINE void store_fill(std::uint8_t* out, std::uint8_t value) {
+    if constexpr (size == 64) {
+        const block32 block = block32{} + value;  // value in every byte
+        std::memcpy(out, &block, 32);
+        std::memcpy(out + 32, &block, 32);
+    } else if constexpr (size == 16) {
+        const block16 block = block16{} + value;
+        std::memcpy(out, &block, 16);
+    } else {
+        std::memset(out, value, size);
+    }
 }
 
-void repeat_run(std::uint8_t value, std::uint8_t* out, std::uint16_t n) {
-    for (std::uint16_t i = 0; i < n; ++i) {
-        out[i] = value;
+template <std::size_t size>
+ROW_DECODER_INLINE void store_copy(std::uint8_t* out, const std::uint8_t* data) {
+    std::memcpy(out, data, size);
+}
+
+// Exactly n bytes (1 to 64) of `value`, with overlapping fixed-size stores.
+ROW_DECODER_INLINE void exact_fill(std::uint8_t* out, std::uint8_t value, std::size_t n) {
+    if (n >= 16) {
+        store_fill<16>(out, value);
+        store_fill<16>(out + std::min<std::size_t>(16, n - 16), value);
+        store_fill<16>(out + std::min<std::size_t>(32, n - 16), value);
+        store_fill<16>(out + n - 16, value);
+    } else if (n >= 8) {
+        store_fill<8>(out, value);
+        store_fill<8>(out + n - 8, value);
+    } else if (n >= 4) {
+        store_fill<4>(out, value);
+        store_fill<4>(out + n - 4, value);
+    } else {
+        out[0] = value;
+        out[n / 2] = value;
+        out[n - 1] = value;
     }
+}
+
+// Exactly n bytes (1 to 64) of `data`, read and written with overlapping fixed-size moves.
+ROW_DECODER_INLINE void exact_copy(std::uint8_t* out, const std::uint8_t* data, std::size_t n) {
+    if (n >= 16) {
+        const std::size_t second = std::min<std::size_t>(16, n - 16);
+        const std::size_t third = std::min<std::size_t>(32, n - 16);
+        store_copy<16>(out, data);
+        store_copy<16>(out + second, data + second);
+        store_copy<16>(out + third, data + third);
+        store_copy<16>(out + n - 16, data + n - 16);
+    } else if (n >= 8) {
+        store_copy<8>(out, data);
+        store_copy<8>(out + n - 8, data + n - 8);
+    } else if (n >= 4) {
+        store_copy<4>(out, data);
+        store_copy<4>(out + n - 4, data + n - 4);
+    } else {
+        out[0] = data[0];
+        out[n / 2] = data[n / 2];
+        out[n - 1] = data[n - 1];
+    }
+}
+
+// fill_ones, fill_zeros and repeat_run: n bytes of one value.
+template <std::size_t room>
+ROW_DECODER_INLINE void fill_run(std::uint8_t* out, std::uint8_t value, std::size_t n) {
+    if (room >= 16 && n <= 16) {
+        store_fill<16>(out, value);  // most runs are short: one store
+    } else if constexpr (room >= max_run_length) {
+        store_fill<max_run_length>(out, value);
+    } else {
+        exact_fill(out, value, n);
+    }
+}
+
+// literal_run: its n data bytes, read exactly. With 8 bytes of room, a literal of up to 8 bytes
+// whose data end at least 8 bytes into the packed row is read as the 8 bytes ending with it
+// (bytes of this run and earlier ones, read already) and shifted into place.
+template <std::size_t room>
+ROW_DECODER_INLINE void literal_run(std::uint8_t* out, const std::uint8_t* data, std::size_t n,
+                                    const std::uint8_t* packed) {
+    if (room >= 8 && n <= 8 && data + n - packed >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + n - 8, 8);
+        const unsigned shift = 8 * static_cast<unsigned>(8 - n);
+        word = std::endian::native == std::endian::little ? word >> shift : word << shift;
+        std::memcpy(out, &word, 8);
+    } else {
+        exact_copy(out, data, n);
+    }
+}
+
+struct Positions {
+    const std::uint8_t* in;
+    std::uint8_t* out;
+};
+
+// Decodes runs while the output position is below `stop`, so that each has at least `room`
+// bytes before the end (any number for room 0).
+template <std::size_t room>
+ROW_DECODER_INLINE Positions decode_runs(const std::uint8_t* packed, Positions at,
+                                         const std::uint8_t* stop) {
+    const std::uint8_t* in = at.in;
+    std::uint8_t* out = at.out;
+    while (out < stop) {
+        // Held at full width: byte-sized arithmetic costs extra moves in the loop.
+        const std::size_t run_byte = *in++;
+        const std::size_t n = (run_byte & 0x3F) + 1;
+        // Bit 7 first, then bit 6: two tests to reach any kind.
+        if (run_byte & 0x80) {
+            if (run_byte & 0x40) {
+                fill_run<room>(out, 0xFF, n);
+            } else {
+                fill_run<room>(out, 0x00, n);
+            }
+        } else if (run_byte & 0x40) {
+            literal_run<room>(out, in, n, packed);
+            in += n;
+        } else {
+            fill_run<room>(out, *in++, n);
+        }
+        out += n;
+    }
+    return {in, out};
+}
+
+// Where the runs with at least `room` bytes left before the end stop.
+ROW_DECODER_INLINE const std::uint8_t* room_stop(const std::uint8_t* destination,
+                                                 std::uint16_t count, std::size_t room) {
+    return count >= room ? destination + (count - room) + 1 : destination;
 }
 
 }  // namespace
 
+// Built twice and chosen when the program starts: with AVX2 a 64-byte block is two stores,
+// without it four (SSE2, which every x86-64 has; other machines get their own plain build).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void decode_row(const std::uint8_t* packed, std::uint8_t* destination, std::uint16_t count) {
     if (count > max_decode_count) {
         std::abort();
     }
-    std::uint16_t read_position = 0;
-    std::uint16_t output_index = 0;
-    while (output_index < count) {
-        const std::uint8_t run_byte = packed[read_position++];
-        const std::uint16_t n = run_length_of(run_byte);
-        std::uint8_t* out = destination + output_index;
-        switch (run_kind_of(run_byte)) {
-            case run_kind::fill_ones:
-                fill_ones(out, n);
-                break;
-            case run_kind::fill_zeros:
-                fill_zeros(out, n);
-                break;
-            case run_kind::literal_run:
-                literal_run(packed + read_position, out, n);
-                read_position = static_cast<std::uint16_t>(read_position + n);
-                break;
-            case run_kind::repeat_run:
-                repeat_run(packed[read_position++], out, n);
-                break;
-        }
-        output_index = static_cast<std::uint16_t>(output_index + n);
-    }
+    Positions at{packed, destination};
+    at = decode_runs<max_run_length>(packed, at, room_stop(destination, count, max_run_length));
+    at = decode_runs<16>(packed, at, room_stop(destination, count, 16));
+    decode_runs<0>(packed, at, destination + count);
 }
