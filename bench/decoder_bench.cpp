@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -136,11 +137,14 @@ void build_rows(benchmark::State& state) {
 // memcpy of a row image's 320 plane bytes, from the same rows.
 void memcpy_320(benchmark::State& state) {
     const PackedPicture& scene = picture_for(0);
-    const std::size_t last = scene.decoded.size() - 320;
+    std::size_t size = row_image_planes * plane_row_size;
+    // A size the compiler can't see, so this is the C library's memcpy, not an inlined copy.
+    benchmark::DoNotOptimize(size);
+    const std::size_t last = scene.decoded.size() - size;
     for (auto _ : state) {
         for (std::size_t row = 0; row < scene.rows(); ++row) {
             const std::size_t from = std::min(row * std::size_t{scene.count}, last);
-            std::memcpy(row_image + row_image_head_size, scene.decoded.data() + from, 320);
+            std::memcpy(row_image + row_image_head_size, scene.decoded.data() + from, size);
             benchmark::ClobberMemory();
         }
     }

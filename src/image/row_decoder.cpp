@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/byte_blocks.hpp"
 #include "image/run_byte.hpp"
 
 // A run that starts with at least `room` bytes left before the count can be written as a fixed
@@ -22,20 +23,15 @@
 
 namespace {
 
-// Blocks of fixed size, moved as one value so that they compile to plain vector stores (32 bytes
-// wide in the AVX2 build, 16 in the SSE2 one). Inlined into each build of decode_row.
-typedef std::uint8_t block16 __attribute__((vector_size(16)));
-typedef std::uint8_t block32 __attribute__((vector_size(32)));
-
+// Fixed sizes, so these compile to plain (vector) stores: inlined into each build of decode_row,
+// the AVX2 one stores 32 bytes at a time.
 template <std::size_t size>
 ROW_DECODER_INLINE void store_fill(std::uint8_t* out, std::uint8_t value) {
     if constexpr (size == 64) {
-        const block32 block = block32{} + value;  // value in every byte
-        std::memcpy(out, &block, 32);
-        std::memcpy(out + 32, &block, 32);
+        store_splat<block32>(out, value);
+        store_splat<block32>(out + 32, value);
     } else if constexpr (size == 16) {
-        const block16 block = block16{} + value;
-        std::memcpy(out, &block, 16);
+        store_splat<block16>(out, value);
     } else {
         std::memset(out, value, size);
     }
@@ -157,19 +153,44 @@ ROW_DECODER_INLINE const std::uint8_t* room_stop(const std::uint8_t* destination
     return count >= room ? destination + (count - room) + 1 : destination;
 }
 
-}  // namespace
-
-// Built twice and chosen when the program starts: with AVX2 a 64-byte block is two stores,
-// without it four (SSE2, which every x86-64 has; other machines get their own plain build).
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void decode_row(const std::uint8_t* packed, std::uint8_t* destination, std::uint16_t count) {
-    if (count > max_decode_count) {
-        std::abort();
-    }
+ROW_DECODER_INLINE void decode_all_runs(const std::uint8_t* packed, std::uint8_t* destination,
+                                        std::uint16_t count) {
     Positions at{packed, destination};
     at = decode_runs<max_run_length>(packed, at, room_stop(destination, count, max_run_length));
     at = decode_runs<16>(packed, at, room_stop(destination, count, 16));
     decode_runs<0>(packed, at, destination + count);
+}
+
+using row_decoder = void (*)(const std::uint8_t*, std::uint8_t*, std::uint16_t);
+
+// Built twice on x86-64 and chosen at the first call: with AVX2 a 64-byte block is two stores,
+// without it four (SSE2, which every x86-64 has). Other machines get one plain build.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) void decode_row_avx2(const std::uint8_t* packed,
+                                                     std::uint8_t* destination,
+                                                     std::uint16_t count) {
+    decode_all_runs(packed, destination, count);
+}
+
+void decode_row_plain(const std::uint8_t* packed, std::uint8_t* destination,
+                      std::uint16_t count) {
+    decode_all_runs(packed, destination, count);
+}
+
+row_decoder best_decoder() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? decode_row_avx2 : decode_row_plain;
+}
+#else
+row_decoder best_decoder() { return decode_all_runs; }
+#endif
+
+}  // namespace
+
+void decode_row(const std::uint8_t* packed, std::uint8_t* destination, std::uint16_t count) {
+    if (count > max_decode_count) {
+        std::abort();
+    }
+    static const row_decoder decode = best_decoder();
+    decode(packed, destination, count);
 }
