@@ -1,6 +1,7 @@
 #include "packed_picture.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -27,7 +28,11 @@ void decode_all(PackedPicture& picture) {
 
 std::string scene_path() {
     const char* chosen = std::getenv("TRIPLANE_BENCH_SCENE");
-    return chosen != nullptr && *chosen != '\0' ? chosen : TRIPLANE_SOURCE_DIR "/examples/testcard.tpi";
+    if (chosen != nullptr && *chosen != '\0') {
+        return chosen;
+    }
+    const std::string scene = TRIPLANE_SOURCE_DIR "/examples/scene.tpi";
+    return std::filesystem::exists(scene) ? scene : TRIPLANE_SOURCE_DIR "/examples/testcard.tpi";
 }
 
 PackedPicture read_packed_picture(const std::string& path) {

@@ -26,7 +26,8 @@ struct PackedPicture {
     }
 };
 
-// The picture the scene cases decode: $TRIPLANE_BENCH_SCENE if set, else the test card.
+// The picture the scene cases decode: $TRIPLANE_BENCH_SCENE if set, else examples/scene.tpi,
+// else the test card.
 std::string scene_path();
 
 // Reads a picture file; throws std::runtime_error naming the file when it can't be read whole.

@@ -27,10 +27,7 @@ namespace {
 // the AVX2 one stores 32 bytes at a time.
 template <std::size_t size>
 ROW_DECODER_INLINE void store_fill(std::uint8_t* out, std::uint8_t value) {
-    if constexpr (size == 64) {
-        store_splat<block32>(out, value);
-        store_splat<block32>(out + 32, value);
-    } else if constexpr (size == 16) {
+    if constexpr (size == 16) {
         store_splat<block16>(out, value);
     } else {
         std::memset(out, value, size);
@@ -45,10 +42,10 @@ ROW_DECODER_INLINE void store_copy(std::uint8_t* out, const std::uint8_t* data) 
 // Exactly n bytes (1 to 64) of `value`, with overlapping fixed-size stores.
 ROW_DECODER_INLINE void exact_fill(std::uint8_t* out, std::uint8_t value, std::size_t n) {
     if (n >= 16) {
-        store_fill<16>(out, value);
-        store_fill<16>(out + std::min<std::size_t>(16, n - 16), value);
-        store_fill<16>(out + std::min<std::size_t>(32, n - 16), value);
-        store_fill<16>(out + n - 16, value);
+        store_splat<block16>(out, value);
+        store_splat<block16>(out + std::min<std::size_t>(16, n - 16), value);
+        store_splat<block16>(out + std::min<std::size_t>(32, n - 16), value);
+        store_splat<block16>(out + n - 16, value);
     } else if (n >= 8) {
         store_fill<8>(out, value);
         store_fill<8>(out + n - 8, value);
@@ -63,14 +60,18 @@ ROW_DECODER_INLINE void exact_fill(std::uint8_t* out, std::uint8_t value, std::s
 }
 
 // Exactly n bytes (1 to 64) of `data`, read and written with overlapping fixed-size moves.
+template <typename Block>
+ROW_DECODER_INLINE void copy_block(std::uint8_t* out, const std::uint8_t* data) {
+    std::memcpy(out, data, sizeof(Block));
+}
+
 ROW_DECODER_INLINE void exact_copy(std::uint8_t* out, const std::uint8_t* data, std::size_t n) {
-    if (n >= 16) {
-        const std::size_t second = std::min<std::size_t>(16, n - 16);
-        const std::size_t third = std::min<std::size_t>(32, n - 16);
-        store_copy<16>(out, data);
-        store_copy<16>(out + second, data + second);
-        store_copy<16>(out + third, data + third);
-        store_copy<16>(out + n - 16, data + n - 16);
+    if (n > 32) {
+        copy_block<block32>(out, data);
+        copy_block<block32>(out + n - 32, data + n - 32);
+    } else if (n >= 16) {
+        copy_block<block16>(out, data);
+        copy_block<block16>(out + n - 16, data + n - 16);
     } else if (n >= 8) {
         store_copy<8>(out, data);
         store_copy<8>(out + n - 8, data + n - 8);
@@ -84,11 +85,24 @@ ROW_DECODER_INLINE void exact_copy(std::uint8_t* out, const std::uint8_t* data, 
     }
 }
 
-// fill_ones, fill_zeros and repeat_run: n bytes of one value.
+// fill_ones and fill_zeros: n bytes of 0xFF or 0x00. Fills are mostly long: one 64-byte block
+// where there is room for it.
 template <std::size_t room>
 ROW_DECODER_INLINE void fill_run(std::uint8_t* out, std::uint8_t value, std::size_t n) {
+    if constexpr (room >= max_run_length) {
+        store_fill<max_run_length>(out, value);
+    } else if (room >= 16 && n <= 16) {
+        store_fill<16>(out, value);
+    } else {
+        exact_fill(out, value, n);
+    }
+}
+
+// repeat_run: n bytes of its value byte. Repeats are mostly short: one 16-byte store for those.
+template <std::size_t room>
+ROW_DECODER_INLINE void repeat_run(std::uint8_t* out, std::uint8_t value, std::size_t n) {
     if (room >= 16 && n <= 16) {
-        store_fill<16>(out, value);  // most runs are short: one store
+        store_fill<16>(out, value);
     } else if constexpr (room >= max_run_length) {
         store_fill<max_run_length>(out, value);
     } else {
@@ -127,7 +141,7 @@ ROW_DECODER_INLINE Positions decode_runs(const std::uint8_t* packed, Positions a
     std::uint8_t* out = at.out;
     while (out < stop) {
         // Held at full width: byte-sized arithmetic costs extra moves in the loop.
-        const std::size_t run_byte = *in++;
+        const std::size_t run_byte = in[0];
         const std::size_t n = (run_byte & 0x3F) + 1;
         // Bit 7 first, then bit 6: two tests to reach any kind.
         if (run_byte & 0x80) {
@@ -136,11 +150,13 @@ ROW_DECODER_INLINE Positions decode_runs(const std::uint8_t* packed, Positions a
             } else {
                 fill_run<room>(out, 0x00, n);
             }
+            in += 1;
         } else if (run_byte & 0x40) {
-            literal_run<room>(out, in, n, packed);
-            in += n;
+            literal_run<room>(out, in + 1, n, packed);
+            in += 1 + n;
         } else {
-            fill_run<room>(out, *in++, n);
+            repeat_run<room>(out, in[1], n);
+            in += 2;
         }
         out += n;
     }
@@ -161,10 +177,8 @@ ROW_DECODER_INLINE void decode_all_runs(const std::uint8_t* packed, std::uint8_t
     decode_runs<0>(packed, at, destination + count);
 }
 
-using row_decoder = void (*)(const std::uint8_t*, std::uint8_t*, std::uint16_t);
-
-// Built twice on x86-64 and chosen at the first call: with AVX2 a 64-byte block is two stores,
-// without it four (SSE2, which every x86-64 has). Other machines get one plain build.
+// Built twice on x86-64: with AVX2 a 64-byte block is two stores, without it four (SSE2, which
+// every x86-64 has). Other machines get one plain build.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target("avx2"))) void decode_row_avx2(const std::uint8_t* packed,
                                                      std::uint8_t* destination,
@@ -176,13 +190,6 @@ void decode_row_plain(const std::uint8_t* packed, std::uint8_t* destination,
                       std::uint16_t count) {
     decode_all_runs(packed, destination, count);
 }
-
-row_decoder best_decoder() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? decode_row_avx2 : decode_row_plain;
-}
-#else
-row_decoder best_decoder() { return decode_all_runs; }
 #endif
 
 }  // namespace
@@ -191,6 +198,15 @@ void decode_row(const std::uint8_t* packed, std::uint8_t* destination, std::uint
     if (count > max_decode_count) {
         std::abort();
     }
-    static const row_decoder decode = best_decoder();
-    decode(packed, destination, count);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // The processor's features are read once at start-up (before that, say during another
+    // file's static initialisation, this answers "no" and the plain build runs, as correctly).
+    if (__builtin_cpu_supports("avx2")) {
+        decode_row_avx2(packed, destination, count);
+    } else {
+        decode_row_plain(packed, destination, count);
+    }
+#else
+    decode_all_runs(packed, destination, count);
+#endif
 }
