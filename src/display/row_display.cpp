@@ -40,13 +40,22 @@ void setup_row_display(display_kind kind, std::uint16_t width) {
 
 namespace {
 
-// A plane row of 80 bytes as five 16-byte blocks.
+// A plane row of 80 bytes as five 16-byte blocks, in unrolled loops so both compilers make five
+// plain moves of them.
 constexpr std::size_t blocks_per_plane_row = plane_row_size / sizeof(block16);
 static_assert(blocks_per_plane_row * sizeof(block16) == plane_row_size);
 
 void fill_plane_row(std::uint8_t* to, std::uint8_t value) {
-    for (std::size_t block = 0; block < blocks_per_plane_row; ++block) {
-        store_splat<block16>(to + block * sizeof(block16), value);
+#pragma GCC unroll 5
+    for (std::size_t at = 0; at < plane_row_size; at += sizeof(block16)) {
+        splat_block16(to + at, value);
+    }
+}
+
+void copy_plane_row(std::uint8_t* to, const std::uint8_t* from) {
+#pragma GCC unroll 5
+    for (std::size_t at = 0; at < plane_row_size; at += sizeof(block16)) {
+        copy_block16(to + at, from + at);
     }
 }
 
@@ -58,11 +67,7 @@ void build_colour_row(const std::uint8_t* decoded, std::uint16_t plane_stride,
         std::uint8_t* to = row_image + plane_row_offset(plane);
         const std::uint8_t* from = decoded + plane * plane_stride;
         if (copy_length == plane_row_size) {
-            // Pictures 633 pixels wide or more: whole plane rows, in fixed-size moves.
-            for (std::size_t block = 0; block < blocks_per_plane_row; ++block) {
-                const std::size_t at = block * sizeof(block16);
-                store_block(to + at, load_block<block16>(from + at));
-            }
+            copy_plane_row(to, from);  // pictures 633 pixels wide or more: whole plane rows
         } else {
             fill_plane_row(to, 0xFF);
             std::memcpy(to, from, copy_length);
@@ -78,10 +83,9 @@ void build_monochrome_row(const std::uint8_t* decoded, std::uint16_t plane_strid
     const std::uint8_t* plane2 = decoded + 2 * std::size_t{plane_stride};
     if (plane_stride >= plane_row_size) {
         // Pictures 625 pixels wide or more: 16 bytes, 128 pixels, at a time.
-        for (std::size_t block = 0; block < blocks_per_plane_row; ++block) {
-            const std::size_t at = block * sizeof(block16);
-            store_block(lit + at, load_block<block16>(decoded + at) & load_block<block16>(plane1 + at) &
-                                      load_block<block16>(plane2 + at));
+#pragma GCC unroll 5
+        for (std::size_t at = 0; at < plane_row_size; at += sizeof(block16)) {
+            and_block16(lit + at, decoded + at, plane1 + at, plane2 + at);
         }
         return;
     }

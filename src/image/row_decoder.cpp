@@ -28,7 +28,7 @@ namespace {
 template <std::size_t size>
 ROW_DECODER_INLINE void store_fill(std::uint8_t* out, std::uint8_t value) {
     if constexpr (size == 16) {
-        store_splat<block16>(out, value);
+        splat_block16(out, value);
     } else {
         std::memset(out, value, size);
     }
@@ -42,10 +42,10 @@ ROW_DECODER_INLINE void store_copy(std::uint8_t* out, const std::uint8_t* data) 
 // Exactly n bytes (1 to 64) of `value`, with overlapping fixed-size stores.
 ROW_DECODER_INLINE void exact_fill(std::uint8_t* out, std::uint8_t value, std::size_t n) {
     if (n >= 16) {
-        store_splat<block16>(out, value);
-        store_splat<block16>(out + std::min<std::size_t>(16, n - 16), value);
-        store_splat<block16>(out + std::min<std::size_t>(32, n - 16), value);
-        store_splat<block16>(out + n - 16, value);
+        splat_block16(out, value);
+        splat_block16(out + std::min<std::size_t>(16, n - 16), value);
+        splat_block16(out + std::min<std::size_t>(32, n - 16), value);
+        splat_block16(out + n - 16, value);
     } else if (n >= 8) {
         store_fill<8>(out, value);
         store_fill<8>(out + n - 8, value);
@@ -60,18 +60,13 @@ ROW_DECODER_INLINE void exact_fill(std::uint8_t* out, std::uint8_t value, std::s
 }
 
 // Exactly n bytes (1 to 64) of `data`, read and written with overlapping fixed-size moves.
-template <typename Block>
-ROW_DECODER_INLINE void copy_block(std::uint8_t* out, const std::uint8_t* data) {
-    std::memcpy(out, data, sizeof(Block));
-}
-
 ROW_DECODER_INLINE void exact_copy(std::uint8_t* out, const std::uint8_t* data, std::size_t n) {
     if (n > 32) {
-        copy_block<block32>(out, data);
-        copy_block<block32>(out + n - 32, data + n - 32);
+        store_copy<32>(out, data);
+        store_copy<32>(out + n - 32, data + n - 32);
     } else if (n >= 16) {
-        copy_block<block16>(out, data);
-        copy_block<block16>(out + n - 16, data + n - 16);
+        store_copy<16>(out, data);
+        store_copy<16>(out + n - 16, data + n - 16);
     } else if (n >= 8) {
         store_copy<8>(out, data);
         store_copy<8>(out + n - 8, data + n - 8);
