@@ -172,17 +172,11 @@ ROW_DECODER_INLINE void decode_all_runs(const std::uint8_t* packed, std::uint8_t
     decode_runs<0>(packed, at, destination + count);
 }
 
-// Built twice on x86-64: with AVX2 a 64-byte block is two stores, without it four (SSE2, which
-// every x86-64 has). Other machines get one plain build.
 #if defined(__x86_64__) && defined(__GNUC__)
+// With AVX2 a 64-byte block is two stores, without it four.
 __attribute__((target("avx2"))) void decode_row_avx2(const std::uint8_t* packed,
                                                      std::uint8_t* destination,
                                                      std::uint16_t count) {
-    decode_all_runs(packed, destination, count);
-}
-
-void decode_row_plain(const std::uint8_t* packed, std::uint8_t* destination,
-                      std::uint16_t count) {
     decode_all_runs(packed, destination, count);
 }
 #endif
@@ -190,18 +184,24 @@ void decode_row_plain(const std::uint8_t* packed, std::uint8_t* destination,
 }  // namespace
 
 void decode_row(const std::uint8_t* packed, std::uint8_t* destination, std::uint16_t count) {
-    if (count > max_decode_count) {
-        std::abort();
-    }
 #if defined(__x86_64__) && defined(__GNUC__)
     // The processor's features are read once at start-up (before that, say during another
     // file's static initialisation, this answers "no" and the plain build runs, as correctly).
     if (__builtin_cpu_supports("avx2")) {
+        if (count > max_decode_count) {
+            std::abort();
+        }
         decode_row_avx2(packed, destination, count);
-    } else {
-        decode_row_plain(packed, destination, count);
+        return;
     }
-#else
-    decode_all_runs(packed, destination, count);
 #endif
+    decode_row_plain(packed, destination, count);
+}
+
+void decode_row_plain(const std::uint8_t* packed, std::uint8_t* destination,
+                      std::uint16_t count) {
+    if (count > max_decode_count) {
+        std::abort();
+    }
+    decode_all_runs(packed, destination, count);
 }
