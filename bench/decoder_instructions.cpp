@@ -1,5 +1,6 @@
-// decoder-instructions PICTURE TIMES: decodes every row of PICTURE, TIMES over, into the viewer's
-// decode buffer, and prints the rows decoded. Run under callgrind twice with different TIMES;
+// decoder-instructions PICTURE TIMES: decodes every row of PICTURE (a file, or "wide" for the
+// benchmarks' 5280-pixel picture), TIMES over, into the viewer's decode buffer, and prints the
+// rows decoded. Run under callgrind twice with different TIMES;
 // the difference in instructions over the difference in rows is the cost of one row.
 
 #include <cstdio>
@@ -16,7 +17,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const triplane::bench::PackedPicture picture = triplane::bench::read_packed_picture(argv[1]);
+        const std::string path = argv[1];
+        const triplane::bench::PackedPicture picture =
+            path == "wide" ? triplane::bench::pack_canvas(triplane::bench::wide_canvas())
+                           : triplane::bench::read_packed_picture(path);
         const long times = std::stol(argv[2]);
         unsigned checksum = 0;
         for (long time = 0; time < times; ++time) {
