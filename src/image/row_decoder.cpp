@@ -24,10 +24,14 @@
 namespace {
 
 // Fixed sizes, so these compile to plain (vector) stores: inlined into each build of decode_row,
-// the AVX2 one stores 32 bytes at a time.
+// the AVX2 one stores 32 bytes at a time (a memset or memcpy of 32 bytes or more g++ would
+// split into 16-byte stores, so the larger blocks are vector values).
 template <std::size_t size>
 ROW_DECODER_INLINE void store_fill(std::uint8_t* out, std::uint8_t value) {
-    if constexpr (size == 16) {
+    if constexpr (size == 64) {
+        splat_block32(out, value);
+        splat_block32(out + 32, value);
+    } else if constexpr (size == 16) {
         splat_block16(out, value);
     } else {
         std::memset(out, value, size);
@@ -140,11 +144,9 @@ ROW_DECODER_INLINE Positions decode_runs(const std::uint8_t* packed, Positions a
         const std::size_t n = (run_byte & 0x3F) + 1;
         // Bit 7 first, then bit 6: two tests to reach any kind.
         if (run_byte & 0x80) {
-            if (run_byte & 0x40) {
-                fill_run<room>(out, 0xFF, n);
-            } else {
-                fill_run<room>(out, 0x00, n);
-            }
+            // One path for both fills, the value chosen without a branch: with two, g++ merges
+            // them anyway and then stores the block byte by byte.
+            fill_run<room>(out, (run_byte & 0x40) ? 0xFF : 0x00, n);
             in += 1;
         } else if (run_byte & 0x40) {
             literal_run<room>(out, in + 1, n, packed);
