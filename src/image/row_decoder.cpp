@@ -24,8 +24,8 @@
 namespace {
 
 // Fixed sizes, so these compile to plain (vector) stores: inlined into each build of decode_row,
-// the AVX2 one stores 32 bytes at a time (a memset or memcpy of 32 bytes or more g++ would
-// split into 16-byte stores, so the larger blocks are vector values).
+// the AVX2 one stores 32 bytes at a time (g++ splits a memset of 32 bytes or more into 16-byte
+// stores, so the 64-byte block is two vector values).
 template <std::size_t size>
 ROW_DECODER_INLINE void store_fill(std::uint8_t* out, std::uint8_t value) {
     if constexpr (size == 64) {
