@@ -10,11 +10,12 @@
 
 // A run that starts with at least `room` bytes left before the count can be written as a fixed
 // block of up to `room` bytes: whatever lands past its own end but below the count belongs to
-// runs still to come, which overwrite it. So the row is decoded in three stretches: runs with
-// 64 bytes of room are each stored as one 64-byte block, runs with 16 bytes of room as one
-// 16-byte block when they fit in it, and the runs of the last 15 bytes to their exact length,
-// so nothing lands past the run that reaches the count. Packed bytes are always read exactly:
-// nothing beyond the data of the last run.
+// runs still to come, which overwrite it. So the row is decoded in three stretches. While 64
+// bytes are left, a fill is one 64-byte block and a repeat one 16-byte block (64 when longer);
+// while 16 are left, runs of up to 16 bytes are one 16-byte block; short literals take one 8-byte
+// store in both. Everything else, and every run of the last 15 bytes, is written to its exact
+// length, so nothing lands past the run that reaches the count. Packed bytes are always read
+// exactly: nothing beyond the data of the last run.
 //
 // The positions are pointers rather than 16-bit indices: with the count at most
 // max_decode_count no position can pass 65535, so the two agree on every row.
