@@ -67,8 +67,8 @@ ROW_DECODER_INLINE void exact_fill(std::uint8_t* out, std::uint8_t value, std::s
 // Exactly n bytes (1 to 64) of `data`, read and written with overlapping fixed-size moves.
 ROW_DECODER_INLINE void exact_copy(std::uint8_t* out, const std::uint8_t* data, std::size_t n) {
     if (n > 32) {
-        store_copy<32>(out, data);
-        store_copy<32>(out + n - 32, data + n - 32);
+        copy_block32(out, data);
+        copy_block32(out + n - 32, data + n - 32);
     } else if (n >= 16) {
         store_copy<16>(out, data);
         store_copy<16>(out + n - 16, data + n - 16);
