@@ -76,23 +76,36 @@ void build_colour_row(const std::uint8_t* decoded, std::uint16_t plane_stride,
     fill_plane_row(row_image + plane_row_offset(3), 0xFF);
 }
 
-void build_monochrome_row(const std::uint8_t* decoded, std::uint16_t plane_stride,
-                          std::uint8_t* row_image) {
-    std::uint8_t* lit = row_image + plane_row_offset(0);
+namespace {
+
+// Pictures narrower than 625 pixels: byte by byte, then lit to the right of them. A function of
+// its own, so the whole-row path pays for none of its registers.
+[[gnu::noinline]] void build_narrow_monochrome_row(const std::uint8_t* decoded,
+                                                   std::uint16_t plane_stride, std::uint8_t* lit) {
     const std::uint8_t* plane1 = decoded + plane_stride;
     const std::uint8_t* plane2 = decoded + 2 * std::size_t{plane_stride};
-    if (plane_stride >= plane_row_size) {
-        // Pictures 625 pixels wide or more: 16 bytes, 128 pixels, at a time.
-#pragma GCC unroll 5
-        for (std::size_t at = 0; at < plane_row_size; at += sizeof(block16)) {
-            and_block16(lit + at, decoded + at, plane1 + at, plane2 + at);
-        }
-        return;
-    }
     for (std::uint16_t i = 0; i < plane_stride; ++i) {
         lit[i] = decoded[i] & plane1[i] & plane2[i];
     }
     std::memset(lit + plane_stride, 0xFF, plane_row_size - plane_stride);
+}
+
+}  // namespace
+
+void build_monochrome_row(const std::uint8_t* decoded, std::uint16_t plane_stride,
+                          std::uint8_t* row_image) {
+    std::uint8_t* lit = row_image + plane_row_offset(0);
+    if (plane_stride < plane_row_size) {
+        build_narrow_monochrome_row(decoded, plane_stride, lit);
+        return;
+    }
+    // Pictures 625 pixels wide or more: 16 bytes, 128 pixels, at a time.
+    const std::uint8_t* plane1 = decoded + plane_stride;
+    const std::uint8_t* plane2 = decoded + 2 * std::size_t{plane_stride};
+#pragma GCC unroll 5
+    for (std::size_t at = 0; at < plane_row_size; at += sizeof(block16)) {
+        and_block16(lit + at, decoded + at, plane1 + at, plane2 + at);
+    }
 }
 
 void draw_row(std::int16_t y) {
