@@ -1,11 +1,13 @@
 // The row decoder and the row builders, each beside memcpy of the same output bytes: every row
 // of the scene one after another, rows of fills of 64, rows of literals of 64, the row that
 // reads the most packed bytes, and the rows of a 5280-pixel picture. Each iteration handles a
-// whole set of rows; items are rows (or built row images), so time per item is time per row.
+// whole set of rows; items are rows (or built row images), so time per item is time per row,
+// and the counters hold each case's and memcpy's time per row and their ratio.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -88,71 +90,89 @@ const PackedPicture& picture_for(int which) {
 
 const char* const case_names[] = {"scene", "fill_64", "literal_64", "worst_case", "rows_5280"};
 
+// Each iteration runs `work` over a set of rows and then `yardstick`, memcpy of the same bytes,
+// timing both, so the two meet the machine in the same state: it is shared, and its speed changes
+// from one second to the next. The iteration's time is the work's; the counters give both per
+// row and their ratio.
+template <typename Work, typename Yardstick>
+void paired(benchmark::State& state, std::size_t rows, Work work, Yardstick yardstick) {
+    using clock = std::chrono::steady_clock;
+    clock::duration work_time{};
+    clock::duration yardstick_time{};
+    for (auto _ : state) {
+        const auto start = clock::now();
+        work();
+        const auto middle = clock::now();
+        yardstick();
+        const auto end = clock::now();
+        work_time += middle - start;
+        yardstick_time += end - middle;
+        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
+    }
+    const auto items = static_cast<double>(state.iterations()) * static_cast<double>(rows);
+    const auto nanoseconds = [](clock::duration time) {
+        return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(time).count());
+    };
+    state.SetItemsProcessed(static_cast<std::int64_t>(items));
+    state.counters["ns_per_row"] = nanoseconds(work_time) / items;
+    state.counters["memcpy_ns_per_row"] = nanoseconds(yardstick_time) / items;
+    state.counters["vs_memcpy"] = nanoseconds(work_time) / nanoseconds(yardstick_time);
+}
+
 void decode_rows(benchmark::State& state) {
     const PackedPicture& picture = picture_for(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        for (std::size_t row = 0; row < picture.rows(); ++row) {
-            decode_row(picture.packed_row(row), decode_buffer, picture.count);
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * picture.rows()));
+    paired(
+        state, picture.rows(),
+        [&] {
+            for (std::size_t row = 0; row < picture.rows(); ++row) {
+                decode_row(picture.packed_row(row), decode_buffer, picture.count);
+                benchmark::ClobberMemory();
+            }
+        },
+        [&] {
+            for (std::size_t row = 0; row < picture.rows(); ++row) {
+                std::memcpy(decode_buffer, picture.decoded_row(row), picture.count);
+                benchmark::ClobberMemory();
+            }
+        });
     state.SetLabel(case_names[state.range(0)]);
 }
 
-void memcpy_rows(benchmark::State& state) {
-    const PackedPicture& picture = picture_for(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        for (std::size_t row = 0; row < picture.rows(); ++row) {
-            std::memcpy(decode_buffer, picture.decoded_row(row), picture.count);
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * picture.rows()));
-    state.SetLabel(case_names[state.range(0)]);
-}
+BENCHMARK(decode_rows)->DenseRange(0, 4)->ArgName("case")->UseManualTime();
 
-BENCHMARK(decode_rows)->DenseRange(0, 4)->ArgName("case");
-BENCHMARK(memcpy_rows)->DenseRange(0, 4)->ArgName("case");
-
-// Row images built from every row of the scene, as the viewer draws them on a 640-pixel screen.
+// Row images built from every row of the scene, as the viewer draws them on a 640-pixel screen,
+// beside memcpy of a row image's 320 plane bytes from the same rows.
 template <bool colour>
 void build_rows(benchmark::State& state) {
     const PackedPicture& scene = picture_for(0);
     const std::uint16_t stride = plane_stride(scene.width);
     const std::uint16_t copy_length = colour_copy_length(scene.width);
-    for (auto _ : state) {
-        for (std::size_t row = 0; row < scene.rows(); ++row) {
-            if constexpr (colour) {
-                build_colour_row(scene.decoded_row(row), stride, copy_length, row_image);
-            } else {
-                build_monochrome_row(scene.decoded_row(row), stride, row_image);
-            }
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * scene.rows()));
-}
-
-// memcpy of a row image's 320 plane bytes, from the same rows.
-void memcpy_320(benchmark::State& state) {
-    const PackedPicture& scene = picture_for(0);
     std::size_t size = row_image_planes * plane_row_size;
     // A size the compiler can't see, so this is the C library's memcpy, not an inlined copy.
     benchmark::DoNotOptimize(size);
     const std::size_t last = scene.decoded.size() - size;
-    for (auto _ : state) {
-        for (std::size_t row = 0; row < scene.rows(); ++row) {
-            const std::size_t from = std::min(row * std::size_t{scene.count}, last);
-            std::memcpy(row_image + row_image_head_size, scene.decoded.data() + from, size);
-            benchmark::ClobberMemory();
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * scene.rows()));
+    paired(
+        state, scene.rows(),
+        [&] {
+            for (std::size_t row = 0; row < scene.rows(); ++row) {
+                if constexpr (colour) {
+                    build_colour_row(scene.decoded_row(row), stride, copy_length, row_image);
+                } else {
+                    build_monochrome_row(scene.decoded_row(row), stride, row_image);
+                }
+                benchmark::ClobberMemory();
+            }
+        },
+        [&] {
+            for (std::size_t row = 0; row < scene.rows(); ++row) {
+                const std::size_t from = std::min(row * std::size_t{scene.count}, last);
+                std::memcpy(row_image + row_image_head_size, scene.decoded.data() + from, size);
+                benchmark::ClobberMemory();
+            }
+        });
 }
 
-BENCHMARK(build_rows<true>)->Name("build_colour_row");
-BENCHMARK(build_rows<false>)->Name("build_monochrome_row");
-BENCHMARK(memcpy_320);
+BENCHMARK(build_rows<true>)->Name("build_colour_row")->UseManualTime();
+BENCHMARK(build_rows<false>)->Name("build_monochrome_row")->UseManualTime();
 
 }  // namespace
