@@ -9,6 +9,7 @@
 #include "image/image_format.hpp"
 #include "image/row_decoder.hpp"
 #include "image/row_encoder.hpp"
+#include "packed_picture.hpp"
 #include "picture_writer.hpp"
 #include "sample_pictures.hpp"
 #include "viewer/buffers.hpp"
@@ -60,17 +61,6 @@ std::vector<std::uint8_t> hardest_row(const triplane::samples::SampleCanvas& can
     return hardest;
 }
 
-// 5280 pixels wide, the widest sound picture: dithered bands crossed by lines, as the large
-// picture of make-samples.
-triplane::samples::SampleCanvas wide_canvas() {
-    triplane::samples::SampleCanvas canvas{5280, 64};
-    canvas.fill_dithered_gradient(0, 0, 5280, 64, 2, 7);
-    for (int x = 0; x < 5280; x += 97) {
-        canvas.draw_line(x, 0, 5279 - x, 63, 4);
-    }
-    return canvas;
-}
-
 void encode_row_of(benchmark::State& state, const std::vector<std::uint8_t>& row) {
     const auto count = static_cast<std::uint16_t>(row.size());
     std::vector<std::uint8_t> packed(encoded_size_limit(count));
@@ -89,7 +79,7 @@ void encode_test_card_row(benchmark::State& state) {
 BENCHMARK(encode_test_card_row);
 
 void encode_5280_pixel_row(benchmark::State& state) {
-    encode_row_of(state, hardest_row(wide_canvas()));
+    encode_row_of(state, hardest_row(triplane::bench::wide_canvas()));
 }
 BENCHMARK(encode_5280_pixel_row);
 

@@ -1,7 +1,8 @@
 // decode_row against a plain reference over its whole range: the first two bytes pick the count
 // (0 to max_decode_count), the rest are the packed row. Only the bytes the reference reads are
 // given, right before an unreadable page, and the destination of count + 63 bytes ends at one
-// too; the row is decoded over two different fillings so a byte left unwritten shows.
+// too; the row is decoded over two different fillings so a byte left unwritten shows, by the
+// build chosen for this processor and by the plain one.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -114,14 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t destination_size = count + max_decode_overrun;
     std::uint8_t* destination = output.end() - destination_size;
 
-    for (const std::uint8_t filling : {std::uint8_t{0xA5}, std::uint8_t{0x5A}}) {
-        std::memset(output.begin(), filling, output.usable());
-        decode_row(given, destination, static_cast<std::uint16_t>(count));
-        FUZZ_CHECK(std::equal(reference->written.begin(), reference->written.end(), destination));
-        for (std::uint8_t* byte = output.begin(); byte < output.end(); ++byte) {
-            const bool in_row = byte >= destination &&
-                                byte < destination + reference->written.size();
-            FUZZ_CHECK(in_row || *byte == filling);
+    // The build chosen for this processor, then the plain one that other processors run.
+    for (auto* const decode : {decode_row, decode_row_plain}) {
+        for (const std::uint8_t filling : {std::uint8_t{0xA5}, std::uint8_t{0x5A}}) {
+            std::memset(output.begin(), filling, output.usable());
+            decode(given, destination, static_cast<std::uint16_t>(count));
+            FUZZ_CHECK(
+                std::equal(reference->written.begin(), reference->written.end(), destination));
+            for (std::uint8_t* byte = output.begin(); byte < output.end(); ++byte) {
+                const bool in_row = byte >= destination &&
+                                    byte < destination + reference->written.size();
+                FUZZ_CHECK(in_row || *byte == filling);
+            }
         }
     }
     return 0;

@@ -50,10 +50,19 @@ void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
 constexpr std::uint8_t untouched = 0x5C;
 
-std::vector<std::uint8_t> decode_guarded(const DecodeCase& c) {
+using RowDecoder = void (*)(const std::uint8_t*, std::uint8_t*, std::uint16_t);
+
+// The build chosen for this processor and the plain one, which other processors run.
+struct NamedDecoder {
+    const char* name;
+    RowDecoder decode;
+};
+const NamedDecoder decoders[] = {{"decode_row", decode_row}, {"decode_row_plain", decode_row_plain}};
+
+std::vector<std::uint8_t> decode_guarded(const DecodeCase& c, RowDecoder decode) {
     const GuardedBytes packed{c.packed};
     std::vector<std::uint8_t> destination(std::size_t{c.count} + 63 + 16, untouched);
-    decode_row(packed.data(), destination.data(), c.count);
+    decode(packed.data(), destination.data(), c.count);
     return destination;
 }
 
@@ -96,12 +105,15 @@ class DecodeRow : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeRow, WritesTheRunsAndReadsNoFurther) {
     const DecodeCase& c = GetParam();
-    const std::vector<std::uint8_t> destination = decode_guarded(c);
-    const std::vector<std::uint8_t> written(destination.begin(),
-                                            destination.begin() + static_cast<long>(c.written.size()));
-    EXPECT_EQ(written, c.written);
-    for (std::size_t i = c.written.size(); i < destination.size(); ++i) {
-        ASSERT_EQ(destination[i], untouched) << "byte " << i << " written";
+    for (const NamedDecoder& decoder : decoders) {
+        SCOPED_TRACE(decoder.name);
+        const std::vector<std::uint8_t> destination = decode_guarded(c, decoder.decode);
+        const std::vector<std::uint8_t> written(
+            destination.begin(), destination.begin() + static_cast<long>(c.written.size()));
+        EXPECT_EQ(written, c.written);
+        for (std::size_t i = c.written.size(); i < destination.size(); ++i) {
+            ASSERT_EQ(destination[i], untouched) << "byte " << i << " written";
+        }
     }
 }
 
@@ -120,8 +132,11 @@ TEST(DecodeRowLimits, WorstCaseReadsTwiceTheCountPlus63) {
     packed = packed + hex("7F") + data_64;
     expected = expected + data_64;
     ASSERT_EQ(packed.size(), 2u * count + 63);
-    const auto destination = decode_guarded({"worst", packed, count, expected});
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), destination.begin()));
+    for (const NamedDecoder& decoder : decoders) {
+        SCOPED_TRACE(decoder.name);
+        const auto destination = decode_guarded({"worst", packed, count, expected}, decoder.decode);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), destination.begin()));
+    }
 }
 
 TEST(DecodeRowLimits, WorstCaseAtTheLargestCountAFileCanAskFor) {
@@ -136,9 +151,13 @@ TEST(DecodeRowLimits, WorstCaseAtTheLargestCountAFileCanAskFor) {
     packed = packed + hex("7F") + data_64;
     expected = expected + data_64;
     ASSERT_EQ(packed.size(), 2u * count + 63);
-    const auto destination = decode_guarded({"largest", packed, count, expected});
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), destination.begin()));
-    EXPECT_EQ(destination[expected.size()], untouched);
+    for (const NamedDecoder& decoder : decoders) {
+        SCOPED_TRACE(decoder.name);
+        const auto destination =
+            decode_guarded({"largest", packed, count, expected}, decoder.decode);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), destination.begin()));
+        EXPECT_EQ(destination[expected.size()], untouched);
+    }
 }
 
 TEST(DecodeRowLimitsDeathTest, ACountBeyondAnyFilesStopsInsteadOfWrapping) {
@@ -147,6 +166,7 @@ TEST(DecodeRowLimitsDeathTest, ACountBeyondAnyFilesStopsInsteadOfWrapping) {
     const std::vector<std::uint8_t> packed(count, 0xFF);
     std::vector<std::uint8_t> destination(std::size_t{count} + 63);
     EXPECT_DEATH(decode_row(packed.data(), destination.data(), count), "");
+    EXPECT_DEATH(decode_row_plain(packed.data(), destination.data(), count), "");
 }
 
 TEST(DecodeRowLimits, EachCallStartsAfreshAtItsFirstRunByte) {

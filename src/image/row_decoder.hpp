@@ -15,3 +15,7 @@
 #include "image/image_format.hpp"
 
 void decode_row(const std::uint8_t* packed, std::uint8_t* destination, std::uint16_t count);
+
+// The same, always in the build for any processor of the kind (on x86-64, SSE2 only), which
+// decode_row uses where the processor has nothing wider; for tests that check both builds.
+void decode_row_plain(const std::uint8_t* packed, std::uint8_t* destination, std::uint16_t count);
