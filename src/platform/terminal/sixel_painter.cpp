@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/resampling.hpp"
+#include "platform/terminal/size_limits.hpp"
 #include "platform/unique_handle.hpp"
 
 namespace triplane::platform::terminal {
@@ -75,6 +76,13 @@ public:
             return {};
         }
         return move_cursor(placement.column, placement.row) + image;
+    }
+
+    // Scrolls the picture's screen up past its last row. A terminal keeps an image that was only
+    // cleared (xterm does, and every image it keeps slows the drawing of the next); one that
+    // scrolled off the screen is dropped.
+    std::string erase() const override {
+        return "\x1b[" + std::to_string(largest_grid_side) + "S";
     }
 
 private:

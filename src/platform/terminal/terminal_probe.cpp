@@ -12,8 +12,9 @@ namespace {
 constexpr std::chrono::milliseconds reply_deadline{300};
 constexpr int kitty_query_id = 31;
 
-// Sends `queries` followed by the device attributes request, which every terminal answers
-// last, and reads replies until that answer or the deadline.
+// Sends `queries` followed by the device attributes request, all in one write, and reads replies
+// until the answer to that request, which every terminal answers and answers last (replies come
+// in the order of the questions), or the deadline.
 void ask(const Tty& tty, TerminalInput& input, const std::string& queries, TerminalTraits& traits,
          const WindowSize& window) {
     if (!tty.write_all(queries + "\x1b[c")) {
@@ -90,10 +91,11 @@ TerminalTraits probe_terminal(const Tty& tty, TerminalInput& input, const ProbeH
     if (traits.cell.width == 0) {
         queries += "\x1b[16t\x1b[14t";
     }
+    // The sixel colour registers and largest image are asked for at once, in the same round
+    // trip: a terminal that knows no sixel ignores the question like any control sequence it
+    // does not know, and its answer matters only when the attributes say sixel.
+    queries += "\x1b[?1;1;0S\x1b[?2;1;0S";
     ask(tty, input, queries, traits, window);
-    if (traits.sixel && !traits.kitty_graphics) {
-        ask(tty, input, "\x1b[?1;1;0S\x1b[?2;1;0S", traits, window);
-    }
     return traits;
 }
 
