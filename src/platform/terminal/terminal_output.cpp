@@ -221,8 +221,8 @@ private:
     }
 
     void paint() {
-        const std::string bytes = painter_->paint(screen_, grid_);
-        tty_.write_all(bytes);
+        painter_->paint_to(screen_, grid_,
+                           [this](std::string_view bytes) { return tty_.write_all(bytes); });
         painted_generation_ = screen_.generation();
         painted_ = true;
         last_paint_ = Clock::now();
