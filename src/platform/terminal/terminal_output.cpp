@@ -98,7 +98,9 @@ public:
     ControllingTerminalOutput& operator=(const ControllingTerminalOutput&) = delete;
     ~ControllingTerminalOutput() override {
         leave_mode();
-        finish_asking();  // no reply may come after the shell's modes are back
+        if (asking_modes_) {
+            finish_asking();  // no reply may come after the shell's modes are back
+        }
     }
 
     // Asks the terminal what it can show and returns before the answers come, with the line
