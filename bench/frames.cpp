@@ -16,6 +16,8 @@
 // - a program that waits for a key after the frame (the viewer): its last byte before a pause
 //   of --quiet milliseconds (default 500, longer than any wait for the terminal's answers);
 //   then it is sent the key "q" and what it writes while it ends is not counted.
+// Each run starts on an idle terminal: before the fork the terminal is asked for its device
+// attributes and the answer awaited, so what the run before left it to do is not counted.
 // --log-a keeps what the last run of A wrote, for reading the frame's size from it.
 //
 // With --presents LOG it measures window programs instead, which need no terminal: each run
@@ -148,6 +150,27 @@ struct RealTerminal {
 
 [[noreturn]] void fail_status(const std::vector<char*>& command, int status);
 
+// Waits until the real terminal has worked through everything sent to it so far: it is asked for
+// its device attributes and the answer awaited (at most a second). The last run's final bytes
+// may still be in the terminal's input when that run is timed as done; without this the next
+// run, whichever program it is, would wait behind them for its own bytes to be taken and for
+// the answers to its questions.
+void wait_for_terminal() {
+    if (!write_all(STDOUT_FILENO, "\x1b[c", 3)) {
+        return;
+    }
+    const double deadline = bench::now_ms() + 1000;
+    std::string reply;
+    char byte = 0;
+    while (bench::now_ms() < deadline) {
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&fd, 1, 50) <= 0) continue;
+        if (::read(STDIN_FILENO, &byte, 1) != 1) return;
+        reply += byte;
+        if (byte == 'c' && reply.find("\x1b[?") != std::string::npos) return;
+    }
+}
+
 bench::RunResult run_once(const RealTerminal& terminal, const std::vector<char*>& command,
                      int quiet_ms, std::string* log) {
     int master = -1;
@@ -157,6 +180,7 @@ bench::RunResult run_once(const RealTerminal& terminal, const std::vector<char*>
     if (::openpty(&master, &slave, nullptr, &modes, &size) != 0) {
         fail(std::string("openpty failed: ") + std::strerror(errno));
     }
+    wait_for_terminal();
     const double start = bench::now_ms();
     const pid_t child = ::fork();
     if (child < 0) {

@@ -1,6 +1,6 @@
 // When the terminal output paints: the blank screen of the mode set is not painted on its own;
 // the first frame shows rows, and a file without rows still shows its cleared screen at the key
-// wait.
+// wait. The terminal's answers to the start-up questions may come while the picture is read.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,26 @@ TEST(TerminalPaint, TheFirstFrameShowsRowsAndAFileWithoutRowsShowsTheClearedScre
     const std::vector<std::string> frames = frames_of_run(bright);
     ASSERT_FALSE(frames.empty());
     EXPECT_NE(frames.front(), cleared.front()) << "the first frame is the still-black screen";
+}
+
+// The questions go out and the picture screen comes up without waiting for the answers; answers
+// that come after it still choose how the picture is painted, and are not taken for keys.
+TEST(TerminalPaint, AnswersThatComeWhileThePictureIsReadChooseThePainter) {
+    TempDir dir;
+    const auto bright = dir.path() / "bright.tpi";
+    write_file(bright, encoded_picture(640, 350, [](int x, int /*y*/) { return 4 + x / 160; }));
+    PtyRun run{{triplane_binary(), "ega", bright.string()},
+               {{"TRIPLANE_OUTPUT", "terminal"}, {"TERM", "xterm-256color"}}};
+    ASSERT_TRUE(run.wait_for_output(enter_picture_screen)) << run.output();
+    // Cells of 10 x 20 pixels (this terminal's size has no pixels), then sixel among the
+    // device attributes.
+    run.type("\x1b[6;20;10t\x1b[?62;4c");
+    const std::size_t entered = run.output().find(enter_picture_screen);
+    EXPECT_TRUE(run.wait_for_output("\x1bPq")) << "no sixel image after the answers";
+    run.type("q");
+    const ProcessResult result = run.wait();
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NE(run.output().find("\x1bPq", entered), std::string::npos);
 }
 
 }  // namespace

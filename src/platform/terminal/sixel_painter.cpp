@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/resampling.hpp"
+#include "platform/terminal/size_limits.hpp"
 #include "platform/unique_handle.hpp"
 
 namespace triplane::platform::terminal {
@@ -21,13 +22,19 @@ int append_to_string(char* data, int size, void* target) {
     return size;
 }
 
+// libsixel's output callback for a sink; a refused piece fails the encoding.
+int write_to_sink(char* data, int size, void* target) {
+    const Painter::Sink& sink = *static_cast<const Painter::Sink*>(target);
+    return sink(std::string_view{data, static_cast<std::size_t>(size)}) ? size : -1;
+}
+
 using UniqueOutput = UniqueHandle<sixel_output_t, sixel_output_unref>;
 using UniqueDither = UniqueHandle<sixel_dither_t, sixel_dither_unref>;
 
-// An output that appends to `data`, with 7-bit controls and colours given as RGB.
-UniqueOutput make_output(std::string& data) {
+// An output through `write` to `target`, with 7-bit controls and colours given as RGB.
+UniqueOutput make_output(sixel_write_function write, void* target) {
     sixel_output_t* raw_output = nullptr;
-    if (SIXEL_FAILED(sixel_output_new(&raw_output, append_to_string, &data, nullptr))) {
+    if (SIXEL_FAILED(sixel_output_new(&raw_output, write, target, nullptr))) {
         return UniqueOutput{nullptr};
     }
     UniqueOutput output{raw_output};
@@ -53,28 +60,54 @@ public:
                               2, SIXEL_PALETTE_MAX)) {}
 
     std::string paint(const EmulatedAdapter& screen, const CellGrid& grid) override {
+        std::string bytes;
+        paint_to(screen, grid, [&bytes](std::string_view piece) {
+            bytes.append(piece);
+            return true;
+        });
+        return bytes;
+    }
+
+    void paint_to(const EmulatedAdapter& screen, const CellGrid& grid, const Sink& write) override {
         // The row under the image stays free: after an image the cursor moves below it.
         const Placement placement = place_pixels(grid, 1, limit_);
         if (placement.size.width <= 0) {
-            return {};
+            return;
         }
         const VideoMode& mode = screen.mode();
         const PixelSize screen_size{mode.width, mode.height};
-        std::string image;
         if (reduces(screen_size, placement.size)) {
             std::vector<std::uint8_t> rgb(static_cast<std::size_t>(mode.width) * mode.height * 3);
             screen.copy_rgb(rgb);
-            image = encode_sixel_rgb(resample_rgb(rgb, screen_size, placement.size),
-                                     placement.size, colours_, mode.palette);
-        } else {
-            const std::vector<std::uint8_t> scaled =
-                scale_nearest(screen_indices(screen), screen_size, placement.size);
-            image = encode_sixel(scaled, placement.size, mode.palette);
+            const std::string image = encode_sixel_rgb(
+                resample_rgb(rgb, screen_size, placement.size), placement.size, colours_,
+                mode.palette);
+            if (!image.empty()) {
+                write(move_cursor(placement.column, placement.row) + image);
+            }
+            return;
         }
-        if (image.empty()) {
-            return {};
-        }
-        return move_cursor(placement.column, placement.row) + image;
+        // At 1x and above the image goes out as libsixel makes it, after the cursor movement.
+        std::vector<std::uint8_t> scaled =
+            scale_nearest(screen_indices(screen), screen_size, placement.size);
+        bool moved = false;
+        const Sink after_cursor = [&](std::string_view piece) {
+            if (!moved) {
+                moved = true;
+                if (!write(move_cursor(placement.column, placement.row))) {
+                    return false;
+                }
+            }
+            return write(piece);
+        };
+        encode_sixel_to(scaled, placement.size, mode.palette, after_cursor);
+    }
+
+    // Scrolls the picture's screen up past its last row. A terminal keeps an image that was only
+    // cleared (xterm does, and every image it keeps slows the drawing of the next); one that
+    // scrolled off the screen is dropped.
+    std::string erase() const override {
+        return "\x1b[" + std::to_string(largest_grid_side) + "S";
     }
 
 private:
@@ -88,20 +121,19 @@ std::unique_ptr<Painter> make_sixel_painter(PixelSize limit, int colour_register
     return std::make_unique<SixelPainter>(limit, colour_registers);
 }
 
-std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size,
-                         std::span<const Rgb8> palette) {
+bool encode_sixel_to(std::span<std::uint8_t> pixels, PixelSize size,
+                     std::span<const Rgb8> palette, const Painter::Sink& write) {
     if (palette.empty() || palette.size() > 256 ||
         pixels.size() != static_cast<std::size_t>(size.width) * size.height) {
-        return {};
+        return false;
     }
-    std::string data;
-    const UniqueOutput output = make_output(data);
+    const UniqueOutput output = make_output(write_to_sink, const_cast<Painter::Sink*>(&write));
     if (!output) {
-        return {};
+        return false;
     }
     const UniqueDither dither = make_dither(static_cast<int>(palette.size()));
     if (!dither) {
-        return {};
+        return false;
     }
     std::vector<unsigned char> registers;
     for (const Rgb8& colour : palette) {
@@ -110,13 +142,19 @@ std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size
     sixel_dither_set_palette(dither.get(), registers.data());
     sixel_dither_set_pixelformat(dither.get(), SIXEL_PIXELFORMAT_PAL8);
     sixel_dither_set_diffusion_type(dither.get(), SIXEL_DIFFUSE_NONE);
+    return !SIXEL_FAILED(
+        sixel_encode(pixels.data(), size.width, size.height, 8, dither.get(), output.get()));
+}
 
-    std::vector<unsigned char> indices(pixels.begin(), pixels.end());
-    if (SIXEL_FAILED(sixel_encode(indices.data(), size.width, size.height, 8, dither.get(),
-                                  output.get()))) {
-        return {};
-    }
-    return data;
+std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size,
+                         std::span<const Rgb8> palette) {
+    std::vector<std::uint8_t> copy(pixels);  // libsixel takes the pixels as writable
+    std::string data;
+    const bool encoded = encode_sixel_to(copy, size, palette, [&data](std::string_view piece) {
+        data.append(piece);
+        return true;
+    });
+    return encoded ? data : std::string{};
 }
 
 namespace {
@@ -154,7 +192,7 @@ std::string encode_sixel_rgb(const std::vector<std::uint8_t>& rgb, PixelSize siz
         return {};
     }
     std::string data;
-    const UniqueOutput output = make_output(data);
+    const UniqueOutput output = make_output(append_to_string, &data);
     if (!output) {
         return {};
     }

@@ -22,6 +22,11 @@ std::unique_ptr<Painter> make_sixel_painter(PixelSize limit, int colour_register
 std::string encode_sixel(const std::vector<std::uint8_t>& pixels, PixelSize size,
                          std::span<const Rgb8> palette);
 
+// The same data handed to `write` piece by piece as libsixel makes it; `pixels` may be
+// overwritten. False when the encoding failed (some pieces may have been written).
+bool encode_sixel_to(std::span<std::uint8_t> pixels, PixelSize size,
+                     std::span<const Rgb8> palette, const Painter::Sink& write);
+
 // The sixel data for `rgb` (3 bytes a pixel) of `size`, quantised to at most `colours` colour
 // registers (2 to 256). A register close to one of `true_colours` (the screen's own) takes that
 // colour exactly, so the areas the reduction left alone keep their true colour. Empty on failure.

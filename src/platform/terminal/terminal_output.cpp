@@ -96,47 +96,58 @@ public:
         : screen_(screen), tty_(std::move(tty)), input_(tty_) {}
     ControllingTerminalOutput(const ControllingTerminalOutput&) = delete;
     ControllingTerminalOutput& operator=(const ControllingTerminalOutput&) = delete;
-    ~ControllingTerminalOutput() override { leave_mode(); }
+    ~ControllingTerminalOutput() override {
+        leave_mode();
+        if (asking_modes_) {
+            finish_asking();  // no reply may come after the shell's modes are back
+        }
+    }
 
-    // Asks the terminal what it can show and chooses the painter; false when its line modes
-    // can't be had. Afterwards the modes are the shell's again.
-    bool probe(const EnvironmentHints& hints) {
-        const std::optional<TerminalModes> modes = take_over_modes();
+    // Asks the terminal what it can show and returns before the answers come, with the line
+    // modes changed for them; false when those modes can't be had.
+    bool start_asking(const EnvironmentHints& hints) {
+        std::optional<TerminalModes> modes = take_over_modes();
         if (!modes) {
             return false;
         }
-        traits_ = probe_terminal(tty_, input_, hints.probe);
-        const PainterKind kind = choose_painter(traits_);
-        painter_ = make_painter(kind, traits_, hints.colours);
-        shows_pixels_ = kind != PainterKind::symbols;
-        disarm_signal_restore();
-        return true;  // the saved modes come back with `modes`
+        asking_modes_.emplace(std::move(*modes));
+        colour_hints_ = hints.colours;
+        probe_ = start_probe(tty_, hints.probe);
+        return true;
     }
 
-    bool shows_pixels() const override { return shows_pixels_; }
+    bool shows_pixels() override {
+        finish_asking();
+        return shows_pixels_;
+    }
 
     bool enter_mode(const VideoMode& /*mode*/) override {
         if (showing_) {
+            finish_asking();
             tty_.write_all(painter_->erase() + std::string{clear_picture_screen});
             start_pacing();
             return true;
         }
-        std::optional<TerminalModes> modes = take_over_modes();
+        // The modes taken over for the answers, when they are still on their way, serve the
+        // picture as well.
+        std::optional<TerminalModes> modes = asking_modes_ ? std::nullopt : take_over_modes();
+        if (asking_modes_) {
+            modes.emplace(std::move(*asking_modes_));
+            asking_modes_.reset();
+        }
         if (!modes) {
             return false;
         }
         grid_ = current_grid();
         if (grid_.columns <= 0 || grid_.rows <= 0) {
+            finish_asking();
             disarm_signal_restore();
             return false;  // nothing to draw on; the saved modes come back with `modes`
         }
         modes_.emplace(std::move(*modes));
-        leave_sequence_ =
-            std::string{cancel_sequence} + painter_->erase() + std::string{leave_picture_screen};
-        arm_signal_restore({tty_.fd(), modes_->saved(), modes_->active(), leave_sequence_,
-                            enter_picture_screen});
-        tty_.write_all(enter_picture_screen);
         showing_ = true;
+        arm_picture_restore();
+        tty_.write_all(enter_picture_screen);
         start_pacing();
         return true;
     }
@@ -177,6 +188,7 @@ public:
         if (!showing_) {
             return;
         }
+        finish_asking();
         showing_ = false;
         if (disarm_signal_restore()) {
             tty_.write_all(leave_sequence_);
@@ -200,6 +212,37 @@ private:
         return modes;
     }
 
+    // Reads the terminal's answers, once, and chooses the painter by them. While the picture is
+    // shown, its grid and its way back to the shell's screen are brought up to date; before,
+    // the shell's line modes come back.
+    void finish_asking() {
+        if (asked_) {
+            return;
+        }
+        asked_ = true;
+        finish_probe(probe_, input_);
+        traits_ = probe_.traits;
+        const PainterKind kind = choose_painter(traits_);
+        painter_ = make_painter(kind, traits_, colour_hints_);
+        shows_pixels_ = kind != PainterKind::symbols;
+        if (showing_) {
+            grid_ = current_grid();
+            arm_picture_restore();
+        } else if (asking_modes_) {
+            disarm_signal_restore();
+            asking_modes_.reset();
+        }
+    }
+
+    // A signal from now on puts the shell's screen back, and removes what the painter stored
+    // once it is known.
+    void arm_picture_restore() {
+        leave_sequence_ = std::string{cancel_sequence} + (painter_ ? painter_->erase() : "") +
+                          std::string{leave_picture_screen};
+        arm_signal_restore({tty_.fd(), modes_->saved(), modes_->active(), leave_sequence_,
+                            enter_picture_screen});
+    }
+
     CellGrid current_grid() const {
         const WindowSize window = tty_.window_size();
         const PixelSize cell = cell_from_window(window);
@@ -215,14 +258,16 @@ private:
 
     // After a resize or a return from Ctrl-Z: a clean screen and the picture at its new size.
     void redraw() {
+        finish_asking();
         grid_ = current_grid();
         tty_.write_all(painter_->erase() + std::string{clear_picture_screen});
         paint();
     }
 
     void paint() {
-        const std::string bytes = painter_->paint(screen_, grid_);
-        tty_.write_all(bytes);
+        finish_asking();
+        painter_->paint_to(screen_, grid_,
+                           [this](std::string_view bytes) { return tty_.write_all(bytes); });
         painted_generation_ = screen_.generation();
         painted_ = true;
         last_paint_ = Clock::now();
@@ -231,6 +276,10 @@ private:
     const EmulatedAdapter& screen_;
     Tty tty_;
     TerminalInput input_;
+    std::optional<TerminalModes> asking_modes_;  // held while the answers are on their way
+    Probe probe_;
+    bool asked_ = false;  // the answers are read, the painter chosen
+    ColourHints colour_hints_;
     TerminalTraits traits_;
     std::unique_ptr<Painter> painter_;
     bool shows_pixels_ = false;
@@ -255,7 +304,7 @@ std::unique_ptr<TerminalOutput> make_terminal_output(const EmulatedAdapter& scre
         return nullptr;
     }
     auto output = std::make_unique<ControllingTerminalOutput>(screen, std::move(*tty));
-    if (!output->probe(read_environment_hints())) {
+    if (!output->start_asking(read_environment_hints())) {
         return nullptr;
     }
     return output;

@@ -12,19 +12,6 @@ namespace {
 constexpr std::chrono::milliseconds reply_deadline{300};
 constexpr int kitty_query_id = 31;
 
-// Sends `queries` followed by the device attributes request, which every terminal answers
-// last, and reads replies until that answer or the deadline.
-void ask(const Tty& tty, TerminalInput& input, const std::string& queries, TerminalTraits& traits,
-         const WindowSize& window) {
-    if (!tty.write_all(queries + "\x1b[c")) {
-        return;
-    }
-    input.collect_replies(reply_deadline, [&](const InputEvent& reply) {
-        note_reply(traits, reply, window);
-        return reply.kind == InputEvent::Kind::device_attributes;
-    });
-}
-
 }  // namespace
 
 PixelSize cell_from_window(const WindowSize& size) {
@@ -76,25 +63,43 @@ void note_reply(TerminalTraits& traits, const InputEvent& reply, const WindowSiz
     }
 }
 
-TerminalTraits probe_terminal(const Tty& tty, TerminalInput& input, const ProbeHints& hints) {
-    TerminalTraits traits;
-    const WindowSize window = tty.window_size();
-    traits.cell = cell_from_window(window);
+Probe start_probe(const Tty& tty, const ProbeHints& hints) {
+    Probe probe;
+    probe.window = tty.window_size();
+    probe.traits.cell = cell_from_window(probe.window);
     if (hints.console) {
-        return traits;  // text cells only, whatever it answers
+        return probe;  // text cells only, whatever it answers
     }
     std::string queries;
     if (!hints.multiplexer) {
         queries += "\x1b_Gi=" + std::to_string(kitty_query_id) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     }
-    if (traits.cell.width == 0) {
+    if (probe.traits.cell.width == 0) {
         queries += "\x1b[16t\x1b[14t";
     }
-    ask(tty, input, queries, traits, window);
-    if (traits.sixel && !traits.kitty_graphics) {
-        ask(tty, input, "\x1b[?1;1;0S\x1b[?2;1;0S", traits, window);
+    // The sixel colour registers and largest image are asked for in the same round trip: a
+    // terminal that knows no sixel ignores the question like any control sequence it does not
+    // know, and the answer matters only when the attributes say sixel. The device attributes
+    // come last: every terminal answers them, and replies come in the order of the questions.
+    queries += "\x1b[?1;1;0S\x1b[?2;1;0S\x1b[c";
+    probe.awaiting_replies = tty.write_all(queries);
+    probe.sent = std::chrono::steady_clock::now();
+    return probe;
+}
+
+void finish_probe(Probe& probe, TerminalInput& input) {
+    if (!probe.awaiting_replies) {
+        return;
     }
-    return traits;
+    probe.awaiting_replies = false;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        probe.sent + reply_deadline - std::chrono::steady_clock::now());
+    // At least a moment, so replies already waiting in the terminal are still read.
+    input.collect_replies(std::max(left, std::chrono::milliseconds{1}),
+                          [&](const InputEvent& reply) {
+                              note_reply(probe.traits, reply, probe.window);
+                              return reply.kind == InputEvent::Kind::device_attributes;
+                          });
 }
 
 }  // namespace triplane::platform::terminal
