@@ -40,10 +40,11 @@ bool is_set(const char* variable) {
 }
 
 // The display servers the environment names, X11 first as SDL prefers it. Null when it names
-// none. A server not named isn't tried, nor an X server that refuses us: its client library
-// would complain on stderr.
-const char* named_display_drivers() {
-    const bool x11 = is_set("DISPLAY") && x_display_accepts_client();
+// none. A server not named isn't tried, nor an X server that refuses us (`x_server` is the
+// probe of DISPLAY's server, absent when DISPLAY is not set): its client library would complain
+// on stderr.
+const char* named_display_drivers(const std::optional<XServerProbe>& x_server) {
+    const bool x11 = x_server && x_server->accepted();
     const bool wayland = is_set("WAYLAND_DISPLAY");
     if (x11 && wayland) {
         return "x11,wayland";
@@ -391,7 +392,12 @@ private:
 std::unique_ptr<Output> make_window_output(const EmulatedAdapter& screen,
                                            std::string_view picture_name) {
     // Without a display named no desktop can be reached; don't start SDL just to learn that.
-    const char* drivers = named_display_drivers();
+    // The probe's connection stays open until SDL's video has started.
+    std::optional<XServerProbe> x_server;
+    if (is_set("DISPLAY")) {
+        x_server.emplace();
+    }
+    const char* drivers = named_display_drivers(x_server);
     if (drivers == nullptr) {
         return nullptr;
     }
