@@ -91,14 +91,14 @@ int milliseconds_until(Clock::time_point when) {
 
 // The emulated screen in a desktop window, from the first mode set until the start mode returns.
 //
-// A thread of the output's own makes every SDL call that touches the display once SDL's video
-// has started (SDL's video on X11 must stay on one thread), so the window keeps presenting and
-// answering the desktop while the viewer is blocked reading a slow source. The video itself is
-// started on the viewer's thread before the window thread exists: Xlib reads its input method's
-// compose tables a byte at a time through stdio, which takes a lock for each byte once the
-// process has ever had a second thread. The viewer's thread then only posts requests and waits
-// for answers; its one SDL call is SDL_PushEvent, which SDL makes safe from any thread, to wake
-// the window thread from its event wait.
+// A thread of the output's own makes every SDL call that touches the window or its events (on
+// X11 they must stay on one thread), so the window keeps presenting and answering the desktop
+// while the viewer is blocked reading a slow source. SDL's video is started before that thread
+// exists, on the viewer's thread: Xlib reads its input method's compose tables a byte at a time
+// through stdio, which takes a lock for every byte once the process has had a second thread.
+// From then on the viewer's thread only posts requests and waits for answers; its one SDL call
+// is SDL_PushEvent, which SDL makes safe from any thread, to wake the window thread from its
+// event wait.
 //
 // Drawing presents at most once a display refresh, and a change that came within a refresh is
 // presented when that refresh is over. The key wait shows the whole screen, then ends with the
