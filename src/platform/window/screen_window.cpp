@@ -1,7 +1,6 @@
 #include "platform/window/screen_window.hpp"
 
 #include <cstddef>
-#include <cstring>
 
 #include "platform/resampling.hpp"
 #include "platform/window/wait_keys.hpp"
@@ -30,6 +29,7 @@ bool ScreenWindow::show_mode(PixelSize size) {
     }
     texture_ = std::move(texture);
     texture_size_ = size;
+    texture_filled_ = false;
     reduced_texture_.reset();
     pixels_.clear();
     copied_generation_.reset();
@@ -134,7 +134,8 @@ std::chrono::microseconds ScreenWindow::refresh_interval() const {
     return std::chrono::microseconds{1'000'000 / rate};
 }
 
-// A black texture of the mode's pixels, stretched to the picture area when presented.
+// A texture of the mode's pixels, stretched to the picture area when presented. Its pixels are
+// undefined until the first upload; until then the area is left black instead of drawing it.
 sdl::UniqueTexture ScreenWindow::make_screen_texture(PixelSize size) const {
     sdl::UniqueTexture texture{SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
                                                  SDL_TEXTUREACCESS_STREAMING, size.width,
@@ -144,13 +145,6 @@ sdl::UniqueTexture ScreenWindow::make_screen_texture(PixelSize size) const {
     }
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) {
-        return nullptr;
-    }
-    std::memset(pixels, 0, static_cast<std::size_t>(pitch) * size.height);
-    SDL_UnlockTexture(texture.get());
     return texture;
 }
 
@@ -180,16 +174,19 @@ void ScreenWindow::upload_pixels() {
     if (SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
                           texture_size_.width * bytes_per_pixel) == 0) {
         texture_outdated_ = false;
+        texture_filled_ = true;
     }
 }
 
 // The screen reduced by area to `size`, remade when the size changed and reduced again when the
-// screen did. Null when no texture can be had; then nothing is drawn in the area.
+// screen did. Null when no texture can be had or nothing was copied into it yet; then nothing is
+// drawn in the area, which stays black as the screen is before a copy.
 SDL_Texture* ScreenWindow::reduced_texture(PixelSize size) {
     if (!reduced_texture_ || reduced_size_ != size) {
-        reduced_texture_ = make_screen_texture(size);  // black, as the screen is before a copy
+        reduced_texture_ = make_screen_texture(size);
         reduced_size_ = size;
         reduced_outdated_ = true;
+        reduced_filled_ = false;
         if (!reduced_texture_) {
             return nullptr;
         }
@@ -199,9 +196,10 @@ SDL_Texture* ScreenWindow::reduced_texture(PixelSize size) {
         if (!reduced.empty() && SDL_UpdateTexture(reduced_texture_.get(), nullptr, reduced.data(),
                                                   size.width * bytes_per_pixel) == 0) {
             reduced_outdated_ = false;
+            reduced_filled_ = true;
         }
     }
-    return reduced_texture_.get();
+    return reduced_filled_ ? reduced_texture_.get() : nullptr;
 }
 
 void ScreenWindow::present() {
@@ -212,8 +210,9 @@ void ScreenWindow::present() {
         const PixelArea area = picture_area(drawable);
         const PixelSize area_size{area.width, area.height};
         // At 1x and above both ways the screen's own texture is stretched with crisp pixels.
-        SDL_Texture* shown =
-            reduces(texture_size_, area_size) ? reduced_texture(area_size) : texture_.get();
+        SDL_Texture* shown = reduces(texture_size_, area_size) ? reduced_texture(area_size)
+                             : texture_filled_                 ? texture_.get()
+                                                               : nullptr;
         const SDL_Rect target{area.x, area.y, area.width, area.height};
         if (shown != nullptr) {
             SDL_RenderCopy(renderer_.get(), shown, nullptr, &target);
@@ -231,6 +230,7 @@ void ScreenWindow::rebuild_renderer() {
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
     if (renderer_) {
         texture_ = make_screen_texture(texture_size_);
+        texture_filled_ = false;
         texture_outdated_ = true;
     }
 }

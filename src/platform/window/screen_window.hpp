@@ -73,10 +73,12 @@ private:
     std::vector<std::uint8_t> pixels_;
     std::optional<std::uint64_t> copied_generation_;
     bool texture_outdated_ = false;
+    bool texture_filled_ = false;  // texture_ holds an upload; before one it is not drawn
     // The screen reduced to the picture area, while the area is smaller than the screen.
     sdl::UniqueTexture reduced_texture_;
     PixelSize reduced_size_;
     bool reduced_outdated_ = false;
+    bool reduced_filled_ = false;
     std::chrono::microseconds frame_interval_{};
     Clock::time_point last_present_{};
 };

@@ -40,10 +40,11 @@ bool is_set(const char* variable) {
 }
 
 // The display servers the environment names, X11 first as SDL prefers it. Null when it names
-// none. A server not named isn't tried, nor an X server that refuses us: its client library
-// would complain on stderr.
-const char* named_display_drivers() {
-    const bool x11 = is_set("DISPLAY") && x_display_accepts_client();
+// none. A server not named isn't tried, nor an X server that refuses us (`x_server` is the
+// probe of DISPLAY's server, absent when DISPLAY is not set): its client library would complain
+// on stderr.
+const char* named_display_drivers(const std::optional<XServerProbe>& x_server) {
+    const bool x11 = x_server && x_server->accepted();
     const bool wayland = is_set("WAYLAND_DISPLAY");
     if (x11 && wayland) {
         return "x11,wayland";
@@ -90,11 +91,14 @@ int milliseconds_until(Clock::time_point when) {
 
 // The emulated screen in a desktop window, from the first mode set until the start mode returns.
 //
-// A thread of the output's own makes every SDL call that touches the display (SDL's video on X11
-// must stay on one thread), so the window keeps presenting and answering the desktop while the
-// viewer is blocked reading a slow source. The viewer's thread only posts requests and waits for
-// answers; its one SDL call is SDL_PushEvent, which SDL makes safe from any thread, to wake the
-// window thread from its event wait.
+// A thread of the output's own makes every SDL call that touches the window or its events (on
+// X11 they must stay on one thread), so the window keeps presenting and answering the desktop
+// while the viewer is blocked reading a slow source. SDL's video is started before that thread
+// exists, on the viewer's thread: Xlib reads its input method's compose tables a byte at a time
+// through stdio, which takes a lock for every byte once the process has had a second thread.
+// From then on the viewer's thread only posts requests and waits for answers; its one SDL call
+// is SDL_PushEvent, which SDL makes safe from any thread, to wake the window thread from its
+// event wait.
 //
 // Drawing presents at most once a display refresh, and a change that came within a refresh is
 // presented when that refresh is over. The key wait shows the whole screen, then ends with the
@@ -112,25 +116,29 @@ public:
     WindowOutput& operator=(const WindowOutput&) = delete;
     ~WindowOutput() override { stop_thread(); }
 
-    // Starts the window thread and its SDL video; false (and no thread) when no display answers.
+    // Starts SDL's video and the window thread that owns it from then on; false (and no thread)
+    // when no display answers.
     bool start_thread() {
+        std::unique_ptr<sdl::VideoSubsystem> video;
+        {
+            // Any thread SDL starts meanwhile gets the window thread's mask.
+            const SignalsBlockedForNewThreads blocked;
+            video = sdl::VideoSubsystem::open(drivers_);
+        }
+        if (!video) {
+            return false;
+        }
         {
             const std::lock_guard<std::mutex> lock{mutex_};
             requests_ = {};
             answers_ = {};
+            events_accepted_ = true;
         }
-        {
-            const SignalsBlockedForNewThreads blocked;
-            thread_ = std::thread{[this] { run_window_thread(); }};
-        }
-        std::unique_lock<std::mutex> lock{mutex_};
-        answered_.wait(lock, [&] { return answers_.video_started.has_value(); });
-        const bool started = *answers_.video_started;
-        lock.unlock();
-        if (!started) {
-            thread_.join();
-        }
-        return started;
+        const SignalsBlockedForNewThreads blocked;
+        thread_ = std::thread{[this, started = std::move(video)]() mutable {
+            run_window_thread(std::move(started));
+        }};
+        return true;
     }
 
     bool enter_mode(const VideoMode& mode) override {
@@ -202,7 +210,6 @@ private:
     };
     // What the window thread tells the viewer's thread.
     struct Answers {
-        std::optional<bool> video_started;
         std::optional<bool> mode_shown;
         bool whole_screen_shown = false;
         int keys = 0;  // presses that end a key wait, not yet taken by one
@@ -255,17 +262,7 @@ private:
 
     // Everything below runs on the window thread.
 
-    void run_window_thread() {
-        std::unique_ptr<sdl::VideoSubsystem> video = sdl::VideoSubsystem::open(drivers_);
-        {
-            const std::lock_guard<std::mutex> lock{mutex_};
-            answers_.video_started = video != nullptr;
-            events_accepted_ = video != nullptr;
-        }
-        answered_.notify_all();
-        if (!video) {
-            return;
-        }
+    void run_window_thread(std::unique_ptr<sdl::VideoSubsystem> video) {
         ScreenWindow window{title_};
         for (;;) {
             const Turn turn = take_turn(window);
@@ -391,7 +388,12 @@ private:
 std::unique_ptr<Output> make_window_output(const EmulatedAdapter& screen,
                                            std::string_view picture_name) {
     // Without a display named no desktop can be reached; don't start SDL just to learn that.
-    const char* drivers = named_display_drivers();
+    // The probe's connection stays open until SDL's video has started.
+    std::optional<XServerProbe> x_server;
+    if (is_set("DISPLAY")) {
+        x_server.emplace();
+    }
+    const char* drivers = named_display_drivers(x_server);
     if (drivers == nullptr) {
         return nullptr;
     }

@@ -1,48 +1,52 @@
 #include "platform/window/x_display.hpp"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <cerrno>
+#include "platform/unique_fd.hpp"
 
 namespace triplane::platform {
 
 namespace {
 
-constexpr int accepted_status = 0;
-constexpr int refused_status = 1;
-
-// In the child: connects, says how it went in the exit status, and ends without running any of
-// the parent's exit-time clean-ups.
-[[noreturn]] void try_connection() {
-    const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nowhere < 0 || ::dup2(nowhere, STDERR_FILENO) < 0) {
-        ::_exit(refused_status);
+// While it lives, standard error is /dev/null; afterwards it is what it was, closed included.
+// The viewer writes nothing there itself, so only the X client library's complaint is lost.
+class StandardErrorSilenced {
+public:
+    StandardErrorSilenced() : saved_(::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) {
+        const UniqueFd nowhere{::open("/dev/null", O_WRONLY | O_CLOEXEC)};
+        silenced_ = nowhere.valid() && ::dup2(nowhere.get(), STDERR_FILENO) == STDERR_FILENO;
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool accepted = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    ::_exit(accepted ? accepted_status : refused_status);
-}
+    ~StandardErrorSilenced() {
+        if (!silenced_) {
+            return;
+        }
+        if (saved_.valid()) {
+            ::dup2(saved_.get(), STDERR_FILENO);
+        } else {
+            ::close(STDERR_FILENO);
+        }
+    }
+    StandardErrorSilenced(const StandardErrorSilenced&) = delete;
+    StandardErrorSilenced& operator=(const StandardErrorSilenced&) = delete;
+
+    bool silenced() const { return silenced_; }
+
+private:
+    UniqueFd saved_;
+    bool silenced_ = false;
+};
 
 }  // namespace
 
-bool x_display_accepts_client() {
-    const pid_t child = ::fork();
-    if (child < 0) {
-        return false;
+XServerProbe::XServerProbe() {
+    const StandardErrorSilenced quiet;
+    if (!quiet.silenced()) {
+        return;  // a refusal could not be kept from the user's terminal
     }
-    if (child == 0) {
-        try_connection();
-    }
-    int status = 0;
-    pid_t waited = 0;
-    do {
-        waited = ::waitpid(child, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == accepted_status;
+    // xcb_connect gives an object to release even when it fails.
+    connection_.reset(xcb_connect(nullptr, nullptr));
+    accepted_ = connection_ && xcb_connection_has_error(connection_.get()) == 0;
 }
 
 }  // namespace triplane::platform
