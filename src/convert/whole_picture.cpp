@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <span>
 #include <vector>
 
 #include "convert/row_reader.hpp"
 #include "image/image_format.hpp"
+#include "platform/planar_rows.hpp"
 #include "platform/png_writer.hpp"
 #include "platform/resampling.hpp"
 
@@ -55,39 +55,13 @@ std::uint32_t present_pixels(const PlaneBits& bits, std::uint32_t width) {
     return static_cast<std::uint32_t>(std::min<std::size_t>(width, 8 * whole_bytes));
 }
 
-// One plane byte's eight bits spread to bit 0 of eight 4-bit PNG samples, as the four bytes they
-// fill lie in memory (the leftmost pixel in the first byte's high half): the three planes' bytes
-// then make four PNG bytes with two shifts and two ors.
-constexpr std::array<std::uint32_t, 256> nibble_spread = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        std::uint8_t out[4] = {};
-        for (unsigned pixel = 0; pixel < 8; ++pixel) {
-            if (((byte >> (7 - pixel)) & 1U) != 0) {
-                out[pixel / 2] = static_cast<std::uint8_t>(out[pixel / 2] | (pixel % 2 == 0 ? 0x10 : 0x01));
-            }
-        }
-        table[byte] = std::endian::native == std::endian::little
-                          ? std::uint32_t{out[0]} | std::uint32_t{out[1]} << 8 |
-                                std::uint32_t{out[2]} << 16 | std::uint32_t{out[3]} << 24
-                          : std::uint32_t{out[3]} | std::uint32_t{out[2]} << 8 |
-                                std::uint32_t{out[1]} << 16 | std::uint32_t{out[0]} << 24;
-    }
-    return table;
-}();
-
 void build_colour_row(const PlaneBits& bits, std::uint32_t width, std::uint8_t* row) {
     const std::uint32_t present = present_pixels(bits, width);
-    const std::uint8_t* plane0 = bits.decoded;
-    const std::uint8_t* plane1 = plane0 + bits.stride;
-    const std::uint8_t* plane2 = plane1 + bits.stride;
-    std::uint32_t x = 0;
-    for (; x + 8 <= present; x += 8) {
-        const std::size_t byte = x / 8;
-        const std::uint32_t samples = nibble_spread[plane0[byte]] | nibble_spread[plane1[byte]] << 1 |
-                                      nibble_spread[plane2[byte]] << 2;
-        std::memcpy(row + x / 2, &samples, sizeof samples);
-    }
+    const std::array<const std::uint8_t*, 3> planes{bits.decoded, bits.decoded + bits.stride,
+                                                    bits.decoded + 2 * bits.stride};
+    // Whole plane bytes of present pixels: eight pixels, four PNG bytes, at a time.
+    platform::planes_to_nibbles(planes, present / 8, row);
+    std::uint32_t x = present / 8 * 8;
     // The last few pixels, and the missing ones, one at a time.
     for (; x < width; ++x) {
         const std::uint8_t index = x < present ? bits.value(x) : colour_missing;
