@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace yardstick {
 
@@ -11,9 +12,8 @@ constexpr unsigned header_size = 522;
 constexpr unsigned buffer_size = 2048;
 constexpr unsigned longest_run = 64;
 
-// Expands one row's runs into `out`: fills of 0xFF or 0x00, literal bytes, one byte repeated.
-// A run is written whole, so `out` has room for count + 63 bytes. False when the runs need
-// more bytes than `packed` holds.
+}  // namespace
+
 bool decode_row(const std::uint8_t* packed, unsigned packed_size, std::uint8_t* out,
                 unsigned count) {
     unsigned in = 0;
@@ -26,19 +26,19 @@ bool decode_row(const std::uint8_t* packed, unsigned packed_size, std::uint8_t* 
         const unsigned length = (run & 0x3Fu) + 1;
         switch (run >> 6) {
             case 3:
-                for (unsigned i = 0; i < length; ++i) out[written + i] = 0xFF;
+                std::memset(out + written, 0xFF, length);
                 break;
             case 2:
-                for (unsigned i = 0; i < length; ++i) out[written + i] = 0x00;
+                std::memset(out + written, 0x00, length);
                 break;
             case 1:
                 if (in + length > packed_size) return false;
-                for (unsigned i = 0; i < length; ++i) out[written + i] = packed[in + i];
+                std::memcpy(out + written, packed + in, length);
                 in += length;
                 break;
             default:
                 if (in >= packed_size) return false;
-                for (unsigned i = 0; i < length; ++i) out[written + i] = packed[in];
+                std::memset(out + written, packed[in], length);
                 in += 1;
                 break;
         }
@@ -46,8 +46,6 @@ bool decode_row(const std::uint8_t* packed, unsigned packed_size, std::uint8_t* 
     }
     return true;
 }
-
-}  // namespace
 
 bool load_screen(const char* path, Screen& screen) {
     std::FILE* file = std::fopen(path, "rb");

@@ -30,6 +30,12 @@ inline constexpr std::array<Rgb, 16> palette{{
 // One palette index a pixel, rows top down.
 using Screen = std::array<std::array<std::uint8_t, screen_width>, screen_height>;
 
+// Expands one row's runs into `out`: fills of 0xFF or 0x00, literal bytes, one byte repeated.
+// A run is written whole, so `out` has room for count + 63 bytes. False when the runs need
+// more bytes than `packed` holds.
+bool decode_row(const std::uint8_t* packed, unsigned packed_size, std::uint8_t* out,
+                unsigned count);
+
 // Fills `screen` with the colour display's view of the picture at `path`. False (with a message
 // on standard error) when the file can't be opened, ends at a row's length, or is beyond what
 // this plain reader takes (a record longer than 2048 bytes, a width above 5280).

@@ -1,6 +1,6 @@
 // yard-to-png IN OUT: the least a program must do to turn a picture file into the PNG that
 // `triplane-convert to-png` writes, as a measure for it. It reads the file once, decodes each
-// row with a plain decoder of its own and hands the row to libpng: a 4-bit palette of the
+// row with the yardsticks' plain decoder and hands the row to libpng: a 4-bit palette of the
 // colour display's eight colours, pHYs 48:35, libpng's default filter and zlib level. Sound
 // files only; anything else ends with 1.
 
@@ -8,38 +8,9 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
-namespace {
-
-// Expands one row's runs: the two high bits of a run byte give its kind, the low six its
-// length less one. A run that begins before `count` is written whole.
-void decode(const std::uint8_t* in, std::uint8_t* out, unsigned count) {
-    unsigned done = 0;
-    while (done < count) {
-        const std::uint8_t run = *in++;
-        const unsigned length = (run & 0x3FU) + 1;
-        switch (run >> 6) {
-            case 3:
-                std::memset(out + done, 0xFF, length);
-                break;
-            case 2:
-                std::memset(out + done, 0x00, length);
-                break;
-            case 1:
-                std::memcpy(out + done, in, length);
-                in += length;
-                break;
-            default:
-                std::memset(out + done, *in++, length);
-                break;
-        }
-        done += length;
-    }
-}
-
-}  // namespace
+#include "screen.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -89,7 +60,9 @@ int main(int argc, char** argv) {
         if (packed_length > 2048 || std::fread(packed.data(), 1, packed_length, in) != packed_length) {
             return 1;
         }
-        decode(packed.data(), planes.data(), 3 * stride);
+        if (!yardstick::decode_row(packed.data(), packed_length, planes.data(), 3 * stride)) {
+            return 1;
+        }
         // Plane k gives bit k of each pixel's palette index; two pixels a byte, left one high.
         for (unsigned x = 0; x < width; ++x) {
             const unsigned byte = x / 8;
