@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/output_file.hpp"
@@ -310,6 +311,21 @@ TEST_F(OutputFile, LongestFileNamesGetATemporaryThatFits) {
     }
 }
 
+// The wait status of a forked child once it ends; nothing (and the child killed) when it hasn't
+// ended within 20 seconds.
+std::optional<int> status_of_child(pid_t child) {
+    int status = 0;
+    pid_t ended = 0;
+    const bool done = poll_until([&] { return (ended = ::waitpid(child, &status, WNOHANG)) != 0; },
+                                 std::chrono::seconds(20));
+    if (!done || ended != child) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        return std::nullopt;
+    }
+    return status;
+}
+
 // A process ended by SIGTERM while its output is being written leaves what was there, and no
 // temporary or half-made file.
 TEST_F(OutputFile, EndingSignalWhileWritingLeavesNothingBehind) {
@@ -328,20 +344,10 @@ TEST_F(OutputFile, EndingSignalWhileWritingLeavesNothingBehind) {
             });
             ::_exit(0);
         }
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        pid_t ended = 0;
-        while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        if (ended == 0) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << c.what << ": the child did not end";
-        }
-        ASSERT_TRUE(WIFSIGNALED(status)) << c.what;
-        EXPECT_EQ(WTERMSIG(status), SIGTERM) << c.what;
+        const std::optional<int> status = status_of_child(child);
+        ASSERT_TRUE(status) << c.what << ": the child did not end";
+        ASSERT_TRUE(WIFSIGNALED(*status)) << c.what;
+        EXPECT_EQ(WTERMSIG(*status), SIGTERM) << c.what;
         if (c.target_exists) {
             EXPECT_EQ(read_file(folder / "target"), old_content) << c.what;
         }
@@ -395,20 +401,10 @@ TEST_F(OutputFile, AFileBeingCreatedOnAnotherThreadWhenAnEndingSignalComesIsRemo
     }
     ::close(inside[0]);
     ::close(inside[1]);
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    pid_t ended = 0;
-    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (ended == 0) {
-        ::kill(child, SIGKILL);
-        ::waitpid(child, &status, 0);
-        FAIL() << "the child did not end";
-    }
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    const std::optional<int> status = status_of_child(child);
+    ASSERT_TRUE(status) << "the child did not end";
+    ASSERT_TRUE(WIFSIGNALED(*status)) << *status;
+    EXPECT_EQ(WTERMSIG(*status), SIGTERM);
     EXPECT_FALSE(fs::exists(created));
 }
 
