@@ -34,11 +34,7 @@ std::unique_ptr<Output> window_output([[maybe_unused]] const EmulatedAdapter& sc
 #if TRIPLANE_TERMINAL_OUTPUT
 
 std::unique_ptr<TerminalOutput> terminal_output(const EmulatedAdapter& screen) {
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || *term == '\0' || std::string_view{term} == "dumb") {
-        return nullptr;
-    }
-    return load_terminal_output(screen);
+    return terminal::terminal_type_is_drawable() ? load_terminal_output(screen) : nullptr;
 }
 
 // The terminal the command was typed in when it shows exact pixels; else a window where a

@@ -295,8 +295,7 @@ private:
 }  // namespace
 
 std::unique_ptr<TerminalOutput> make_terminal_output(const EmulatedAdapter& screen) {
-    const std::string_view term = environment("TERM");
-    if (term.empty() || term == "dumb") {
+    if (!terminal::terminal_type_is_drawable()) {
         return nullptr;
     }
     std::optional<Tty> tty = Tty::open_controlling();

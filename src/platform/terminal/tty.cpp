@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/terminal/size_limits.hpp"
 
@@ -69,6 +71,11 @@ bool stdout_is_controlling_terminal() {
     // tcgetsid succeeds only for the calling process's own controlling terminal.
     const pid_t session = ::tcgetsid(STDOUT_FILENO);
     return session != -1 && session == ::getsid(0);
+}
+
+bool terminal_type_is_drawable() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::string_view{term} != "dumb";
 }
 
 bool in_foreground(int fd) {

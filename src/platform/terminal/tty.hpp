@@ -44,6 +44,9 @@ private:
 // True when standard output is the controlling terminal (a user at a shell).
 bool stdout_is_controlling_terminal();
 
+// True when TERM names a terminal type that can be drawn on: set, and not `dumb`.
+bool terminal_type_is_drawable();
+
 // True when this process is in the foreground of the terminal `fd`, so it may change the
 // terminal's modes and read it without being stopped.
 bool in_foreground(int fd);
