@@ -97,10 +97,13 @@ TEST_F(SignalsOnATerminal, ATraceWhoseReaderLeftEndsWithCode8AndTheTerminalBack)
     ASSERT_EQ(::mkfifo(trace.c_str(), 0600), 0);
     const int reader = ::open(trace.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
+    // The pipe holds one page, far less than the run's trace, so the viewer can't have written
+    // all of it when the reader leaves, however soon its lines come after the questions.
+    ASSERT_GE(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     std::vector<std::pair<std::string, std::string>> env = terminal_env();
     env.emplace_back("TRIPLANE_TRACE", trace.string());
     PtyRun run{viewer_args(), env};
-    // The trace is open before the terminal is asked anything; the first line comes after.
+    // The trace is open before the terminal is asked anything.
     ASSERT_TRUE(run.wait_for_output(last_question)) << run.output();
     ::close(reader);
     const ProcessResult result = run.wait();
